@@ -1,0 +1,36 @@
+#include "engine/http/HttpResponse.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+const char* HttpResultKindName(HttpResultKind kind) {
+    switch (kind) {
+        case HttpResultKind::InProgress:
+            return "InProgress";
+        case HttpResultKind::Success:
+            return "Success";
+        case HttpResultKind::ConnectionError:
+            return "ConnectionError";
+        case HttpResultKind::ProtocolError:
+            return "ProtocolError";
+        case HttpResultKind::DataProcessingError:
+            return "DataProcessingError";
+    }
+    return "InProgress";
+}
+
+std::string_view HttpResponse::header(std::string_view name) const {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [key, value] : headers)
+        if (same(key, name)) return value;
+    return {};
+}
+
+}  // namespace engine
