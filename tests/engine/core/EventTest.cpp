@@ -50,3 +50,53 @@ TEST(EventTest, SubscriptionRemovesItsHandler) {
     e.Invoke();
     EXPECT_EQ(n, 1);
 }
+
+#include "CoreTestUtil.h"
+#include "engine/core/EventList.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/SceneFile.h"
+
+namespace {
+
+class Door : public engine::Component {
+    ENGINE_COMPONENT(Door)
+public:
+    int opened = 0;
+    int lastAmount = 0;
+    void Open() { ++opened; }
+    void OpenBy(int amount) { lastAmount = amount; }
+};
+ENGINE_METHOD(Door, Open);
+ENGINE_METHOD(Door, OpenBy);
+
+class Switch : public engine::Component {
+    ENGINE_COMPONENT(Switch)
+public:
+    engine::EventList<int> onPressed;
+    ENGINE_FIELDS(onPressed)
+};
+
+}  // namespace
+
+TEST_F(CoreTest, WiredEventListCallsNamedMethodsOfTheCopyAndRuntimeListeners) {
+    engine::ReadContext ctx("switch.prefab.json");
+    auto j = engine::Json::parse(R"({"name": "Switch", "components": [
+        {"type": "Switch", "onPressed": [{"target": {"ref": 2}, "method": "Open"},
+                                         {"target": {"ref": 2}, "method": "OpenBy"},
+                                         {"target": {"ref": 2}, "method": "OpenBy", "argument": 9}]}],
+        "children": [{"name": "Door", "components": [{"type": "Door", "id": 2}]}]})");
+    engine::GameObject* prefab = engine::BuildObjectTree(j, ctx);
+    ctx.ResolveDeferred();
+    ASSERT_FALSE(ctx.failed());
+    engine::GameObject* copy = engine::Instantiate(prefab);
+    auto* sw = copy->GetComponent<Switch>();
+    auto* door = copy->GetComponentInChildren<Door>();
+    int runtime = 0;
+    sw->onPressed.AddListener([&](int v) { runtime = v; });
+    sw->onPressed.Invoke(4);
+    EXPECT_EQ(door->opened, 1);
+    EXPECT_EQ(door->lastAmount, 9);  // the stored argument wins over the event's own
+    EXPECT_EQ(runtime, 4);
+    EXPECT_EQ(prefab->GetComponentInChildren<Door>(true)->opened, 0);
+}
