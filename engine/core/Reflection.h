@@ -512,3 +512,6 @@ std::string DumpJson(const T& value, int indent = -1) {
 }
 
 }  // namespace engine
+
+// JSON forms of the math and layer types.
+#include "engine/core/MathJson.h"

@@ -140,3 +140,34 @@ TEST_F(CoreTest, BadReferenceOrUnknownTypeFailsTheLoadAndLeavesNothing) {
     }
     EXPECT_EQ(FindObjectsOfType<Linker>(true).size(), 0u);
 }
+
+namespace {
+struct Looks {
+    Color paint;
+    Color32 rim;
+    AnimationCurve steer;
+    LayerMask mask;
+    Rect area;
+    ENGINE_FIELDS(paint, rim, steer, mask, area)
+};
+}  // namespace
+
+TEST(ReflectionTest, MathTypesReadFromTheirContentForms) {
+    LayerMask::Reset();
+    Looks l;
+    ASSERT_TRUE(ParseJson(R"({"paint": "#FF000080", "rim": [10, 20, 30, 255], "steer": [[0, 40], [100, 11]],
+                              "mask": ["Default", "Water"], "area": [1, 2, 3, 4]})",
+                          l));
+    EXPECT_FLOAT_EQ(l.paint.r, 1.0f);
+    EXPECT_NEAR(l.paint.a, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(l.rim.g, 20);
+    EXPECT_FLOAT_EQ(l.steer.Evaluate(100.0f), 11.0f);
+    EXPECT_FLOAT_EQ(l.steer.Evaluate(-5.0f), 40.0f);
+    EXPECT_EQ(l.mask.value, (1 << 0) | (1 << 4));
+    EXPECT_FLOAT_EQ(l.area.width, 3.0f);
+    Looks bad;
+    LogCapture logs;
+    EXPECT_FALSE(ParseJson(R"({"paint": "#GG0000"})", bad, "looks.json"));
+    EXPECT_FALSE(ParseJson(R"({"mask": ["Nope"]})", bad, "looks.json"));
+    EXPECT_EQ(logs.Count(LogLevel::Error), 2);
+}
