@@ -1,0 +1,23 @@
+#include "engine/net/NetworkView.h"
+
+namespace engine::net {
+
+const NetValue& StreamReader::Next() {
+    static const NetValue null;
+    return next_ < values_.size() ? values_[next_++] : null;
+}
+
+bool NetworkView::Invoke(const RpcCall& call) const {
+    auto it = rpc_methods.find(call.method);
+    if (it != rpc_methods.end() && it->second) {
+        it->second(call);
+        return true;
+    }
+    if (on_any_rpc) {
+        on_any_rpc(call);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace engine::net
