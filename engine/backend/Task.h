@@ -1,0 +1,48 @@
+#pragma once
+// Outcomes of the backend client's asynchronous calls.
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "engine/core/MainThread.h"
+
+namespace engine::backend {
+
+enum class TaskStatus { Completed, Faulted, Cancelled };
+
+// Value of calls that complete with nothing but success.
+struct Done {};
+
+template <class T>
+struct TaskResult {
+    TaskStatus status = TaskStatus::Completed;
+    std::string error;  // set when faulted (or cancelled)
+    T value{};
+
+    bool completed() const { return status == TaskStatus::Completed; }
+    bool faulted() const { return status == TaskStatus::Faulted; }
+    bool cancelled() const { return status == TaskStatus::Cancelled; }
+
+    static TaskResult Ok(T v) { return TaskResult{TaskStatus::Completed, {}, std::move(v)}; }
+    static TaskResult Fail(std::string text) { return TaskResult{TaskStatus::Faulted, std::move(text), T{}}; }
+    static TaskResult Cancel() { return TaskResult{TaskStatus::Cancelled, "cancelled", T{}}; }
+};
+
+template <class T>
+using TaskCallback = std::function<void(const TaskResult<T>&)>;
+
+// Where a completion runs: posted to the main thread (the default), or on the worker thread
+// that completed the request (callers must then only do thread-safe work).
+enum class Deliver { MainThread, WorkerThread };
+
+template <class T>
+void Complete(const TaskCallback<T>& done, Deliver deliver, TaskResult<T> result) {
+    if (!done) return;
+    if (deliver == Deliver::WorkerThread) {
+        done(result);
+    } else {
+        engine::MainThread::Post([done, result = std::move(result)] { done(result); });
+    }
+}
+
+}  // namespace engine::backend
