@@ -1,4 +1,5 @@
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavPhysicsGeometry.h"
 
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
@@ -331,12 +332,20 @@ void NavMeshBuilder::ClearGeometryProviders() {
     Providers().clear();
 }
 
+bool NavMeshBuilder::HasGeometryProvider(std::string_view name) {
+    for (auto& [token, p] : Providers())
+        if (p.name == name) return true;
+    return false;
+}
+
 void NavMeshBuilder::CollectSources(Scene scene, int layerMask, std::vector<NavMeshBuildSource>& out) {
+    RegisterPhysicsNavGeometry();
     if (!scene.IsValid()) return;
     for (GameObject* root : scene.GetRootGameObjects()) Collect(root, layerMask, out);
 }
 
 void NavMeshBuilder::CollectSources(GameObject* root, int layerMask, std::vector<NavMeshBuildSource>& out) {
+    RegisterPhysicsNavGeometry();
     Collect(root, layerMask, out);
 }
 

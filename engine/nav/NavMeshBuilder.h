@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -37,6 +38,7 @@ public:
     static int AddGeometryProvider(std::string name, NavMeshGeometryProvider provider);
     static void RemoveGeometryProvider(int token);
     static void ClearGeometryProviders();
+    static bool HasGeometryProvider(std::string_view name);
 
     // Walks the active objects of a scene (or of one tree) and asks every provider for the
     // geometry of each object whose layer is in layerMask.

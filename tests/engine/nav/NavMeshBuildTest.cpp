@@ -239,3 +239,36 @@ TEST_F(NavBuildTest, UnsafeSceneNamesGetNoMeshPath) {
 }
 
 }  // namespace
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+
+// The physics colliders are navigation geometry by themselves: static solid boxes and meshes
+// count, moving bodies and triggers do not.
+TEST(NavPhysicsGeometryTest, StaticSolidCollidersBecomeSources) {
+    PlayerLoop::ResetAll();
+    auto box = [](const char* name, Vector3 at) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->set_position(at);
+        go->AddComponent<BoxCollider>()->size = {10, 1, 10};
+        return go;
+    };
+    box("Ground", {0, -0.5f, 0});
+    box("Crate", {0, 1, 0})->AddComponent<Rigidbody>();
+    box("Zone", {5, 1, 0})->GetComponent<BoxCollider>()->isTrigger = true;
+    GameObject* ramp = GameObject::Create("Ramp");
+    auto mesh = std::make_shared<PhysicsMesh>();
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh->triangles = {0, 1, 2};
+    ramp->AddComponent<MeshCollider>()->set_sharedMesh(mesh);
+
+    std::vector<NavMeshBuildSource> sources;
+    NavMeshBuilder::CollectSources(SceneManager::GetActiveScene(), LayerMask::Everything(), sources);
+    ASSERT_EQ(sources.size(), 2u);  // the ground box and the ramp mesh
+    EXPECT_EQ(sources[0].indices.size(), 36u);
+    EXPECT_EQ(sources[1].indices.size(), 3u);
+    auto data = NavMeshBuilder::BuildNavMeshData(NavMesh::GetSettingsByID(0), sources);
+    EXPECT_NE(data, nullptr);
+    PlayerLoop::ResetAll();
+}

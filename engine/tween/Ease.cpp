@@ -1,0 +1,131 @@
+#include "engine/tween/Ease.h"
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+float OutBounce(float t) {
+    const float n1 = 7.5625f, d1 = 2.75f;
+    if (t < 1.0f / d1) return n1 * t * t;
+    if (t < 2.0f / d1) {
+        t -= 1.5f / d1;
+        return n1 * t * t + 0.75f;
+    }
+    if (t < 2.5f / d1) {
+        t -= 2.25f / d1;
+        return n1 * t * t + 0.9375f;
+    }
+    t -= 2.625f / d1;
+    return n1 * t * t + 0.984375f;
+}
+
+// Elastic with amplitude a (>= 1) and period p.
+float InElastic(float t, float a, float p) {
+    if (t <= 0.0f) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    const float s = p / (2 * kPi) * std::asin(1.0f / a);
+    t -= 1.0f;
+    return -(a * std::pow(2.0f, 10.0f * t) * std::sin((t - s) * (2 * kPi) / p));
+}
+float OutElastic(float t, float a, float p) {
+    if (t <= 0.0f) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    const float s = p / (2 * kPi) * std::asin(1.0f / a);
+    return a * std::pow(2.0f, -10.0f * t) * std::sin((t - s) * (2 * kPi) / p) + 1.0f;
+}
+
+}  // namespace
+
+float EaseFunctions::Evaluate(Ease ease, float t, float overshoot, float period) {
+    if (t <= 0.0f && ease != Ease::Curve) t = 0.0f;
+    if (t >= 1.0f && ease != Ease::Curve) t = 1.0f;
+    const float s = overshoot;
+    switch (ease) {
+        case Ease::Unset:
+        case Ease::Linear:
+        case Ease::Curve:
+            return t;
+        case Ease::InSine:
+            return 1.0f - std::cos(t * kPi / 2);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1.0f) / 2;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1.0f - (1.0f - t) * (1.0f - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1.0f - std::pow(-2 * t + 2, 2.0f) / 2;
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1.0f - std::pow(1.0f - t, 3.0f);
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4 * t * t * t : 1.0f - std::pow(-2 * t + 2, 3.0f) / 2;
+        case Ease::InQuart:
+            return t * t * t * t;
+        case Ease::OutQuart:
+            return 1.0f - std::pow(1.0f - t, 4.0f);
+        case Ease::InOutQuart:
+            return t < 0.5f ? 8 * t * t * t * t : 1.0f - std::pow(-2 * t + 2, 4.0f) / 2;
+        case Ease::InQuint:
+            return t * t * t * t * t;
+        case Ease::OutQuint:
+            return 1.0f - std::pow(1.0f - t, 5.0f);
+        case Ease::InOutQuint:
+            return t < 0.5f ? 16 * t * t * t * t * t : 1.0f - std::pow(-2 * t + 2, 5.0f) / 2;
+        case Ease::InExpo:
+            return t == 0.0f ? 0.0f : std::pow(2.0f, 10 * t - 10);
+        case Ease::OutExpo:
+            return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10 * t);
+        case Ease::InOutExpo:
+            if (t == 0.0f || t == 1.0f) return t;
+            return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2.0f - std::pow(2.0f, -20 * t + 10)) / 2;
+        case Ease::InCirc:
+            return 1.0f - std::sqrt(1.0f - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
+        case Ease::InOutCirc:
+            return t < 0.5f ? (1.0f - std::sqrt(1.0f - 4 * t * t)) / 2
+                            : (std::sqrt(1.0f - std::pow(-2 * t + 2, 2.0f)) + 1.0f) / 2;
+        case Ease::InBack:
+            return (s + 1) * t * t * t - s * t * t;
+        case Ease::OutBack: {
+            float u = t - 1.0f;
+            return 1.0f + (s + 1) * u * u * u + s * u * u;
+        }
+        case Ease::InOutBack: {
+            const float c2 = s * 1.525f;
+            return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
+                            : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+        }
+        case Ease::InElastic:
+        case Ease::OutElastic:
+        case Ease::InOutElastic: {
+            // The back overshoot left at its default means the plain elastic (amplitude 1).
+            const float a = (overshoot < 1.0f || overshoot == kDefaultOvershoot) ? 1.0f : overshoot;
+            if (ease == Ease::InElastic) return InElastic(t, a, period > 0 ? period : 0.3f);
+            if (ease == Ease::OutElastic) return OutElastic(t, a, period > 0 ? period : 0.3f);
+            const float p = period > 0 ? period : 0.45f;
+            return t < 0.5f ? InElastic(2 * t, a, p) / 2 : 0.5f + OutElastic(2 * t - 1, a, p) / 2;
+        }
+        case Ease::InBounce:
+            return 1.0f - OutBounce(1.0f - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
+        case Ease::InOutBounce:
+            return t < 0.5f ? (1.0f - OutBounce(1.0f - 2 * t)) / 2 : (1.0f + OutBounce(2 * t - 1)) / 2;
+    }
+    return t;
+}
+
+float EaseFunctions::Evaluate(const AnimationCurve& curve, float t) {
+    return curve.Evaluate(t);
+}
+
+}  // namespace engine
