@@ -51,3 +51,15 @@ function(cargame_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE CARGAME_CONTENT_DIR="${CARGAME_CONTENT_DIR}")
 endfunction()
+
+# Components register their type names from static initialisers in their own object files; a
+# program that loads scenes by type name links those libraries whole, so every type is there
+# even when no code of the program names it.
+function(cargame_link_whole target)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
+    endif()
+  endforeach()
+endfunction()
