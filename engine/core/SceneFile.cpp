@@ -156,7 +156,11 @@ GameObject* BuildObjectTree(const Json& j, ReadContext& ctx) {
                 if (c) {
                     if (auto e = cj.find("enabled"); e != cj.end() && e->is_boolean()) A::SetEnabled(c, e->get<bool>());
                     ReadId(cj, c, ctx);
-                    c->ReadFields(cj, ctx);
+                    // Fields stand beside "type" or, when one is itself named "type", "id" or
+                    // "enabled", inside "fields".
+                    auto f = cj.find("fields");
+                    if (f != cj.end() && f->is_object()) c->ReadFields(*f, ctx);
+                    else c->ReadFields(cj, ctx);
                 }
                 ctx.PopField();
             }
@@ -202,11 +206,12 @@ Json WriteObject(const GameObject* go, WriteContext& ctx) {
     j["scale"] = ToJson(t->localScale());
     Json comps = Json::array();
     for (Component* c : go->components()) {
-        if (c == t && std::string(c->typeName()) == "Transform") continue;
-        Json cj = c->WriteFields(&ctx);
+        Json cj = Json::object();
         cj["type"] = c->typeName();
         cj["id"] = ctx.IdOf(c);
         if (!c->enabled()) cj["enabled"] = false;
+        // A plain transform is written only for its id, which references inside the file use.
+        if (c != t || std::string(c->typeName()) != "Transform") cj["fields"] = c->WriteFields(&ctx);
         comps.push_back(std::move(cj));
     }
     if (!comps.empty()) j["components"] = std::move(comps);

@@ -4,7 +4,8 @@
 //
 // An object: {"name", "id", "tag", "layer" (number or name), "active", "static",
 //   "position" [x,y,z], "rotation" (Euler [x,y,z] or quaternion [x,y,z,w]), "scale",
-//   "components": [{"type": "TypeName", "id": n, "enabled": true, <fields>...}],
+//   "components": [{"type": "TypeName", "id": n, "enabled": true, <fields>...}]
+//     (or the fields inside "fields": {...}, needed when a field is named "type", "id" or "enabled"),
 //   "children": [objects...]}
 // or an instance of a prefab: {"prefab": "path", "name", "position", "rotation", "scale", "active", "id"}.
 // A scene file: {"objects": [objects...]}. References are {"ref": id} within one file.

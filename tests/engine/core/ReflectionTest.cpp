@@ -171,3 +171,33 @@ TEST(ReflectionTest, MathTypesReadFromTheirContentForms) {
     EXPECT_FALSE(ParseJson(R"({"mask": ["Nope"]})", bad, "looks.json"));
     EXPECT_EQ(logs.Count(LogLevel::Error), 2);
 }
+
+namespace {
+class Lamp : public Component {
+    ENGINE_COMPONENT(Lamp)
+public:
+    int type = 0;  // a field named like the component's own key
+    Ref<Transform> pivot;
+    ENGINE_FIELDS(type, pivot)
+};
+}  // namespace
+
+TEST_F(CoreTest, WrittenTreeReadsBackWithTransformReferencesAndAFieldNamedType) {
+    GameObject* root = GameObject::Create("Car");
+    GameObject* wheel = GameObject::Create("Wheel");
+    wheel->transform()->SetParent(root->transform());
+    auto* lamp = root->AddComponent<Lamp>();
+    lamp->type = 2;
+    lamp->pivot = wheel->transform();
+    Json j = WriteObjectTree(root);
+    ReadContext ctx("written.prefab.json");
+    GameObject* back = BuildObjectTree(j, ctx);
+    ctx.ResolveDeferred();
+    ASSERT_NE(back, nullptr);
+    ASSERT_FALSE(ctx.failed());
+    auto* lamp2 = back->GetComponent<Lamp>();
+    EXPECT_EQ(lamp2->type, 2);
+    ASSERT_TRUE(lamp2->pivot);
+    EXPECT_EQ(lamp2->pivot->name(), "Wheel");
+    EXPECT_NE(lamp2->pivot.get(), wheel->transform());
+}
