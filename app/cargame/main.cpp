@@ -2,9 +2,11 @@
 //   cargame [--scene NAME] [--width W --height H] [--fullscreen]      a window, played in real time
 //   cargame --screenshot FILE [--frames N] [--scene NAME]             N frames in a hidden window, then a PNG
 //   cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]     no window: scripted runs, tests and CI
+//   cargame --headless --scene NAME --drive FILE --seconds S         a scripted drive, one JSON line a second
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Window.h"
+#include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
 
 namespace {
 
@@ -28,6 +31,8 @@ struct Options {
     int height = 720;
     std::string scene;
     std::string screenshot;
+    std::string drive;
+    float seconds = 10.0f;
 };
 
 int Usage(const char* why) {
@@ -134,6 +139,16 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             if (!v || (o.dt = std::strtof(v, &end), end == v || *end != 0 || !(o.dt > 0.0f) || o.dt > 1.0f))
                 return Usage("--dt needs seconds in (0, 1]");
+        } else if (a == "--drive") {
+            const char* v = next();
+            if (!v || !*v) return Usage("--drive needs a file name");
+            o.drive = v;
+        } else if (a == "--seconds") {
+            const char* v = next();
+            char* end = nullptr;
+            if (!v || (o.seconds = std::strtof(v, &end), end == v || *end != 0 || !(o.seconds > 0.0f) ||
+                       o.seconds > 36000.0f))
+                return Usage("--seconds needs a duration in (0, 36000]");
         } else if (a == "--help" || a == "-h") {
             Usage("help");
             return 0;
@@ -142,5 +157,10 @@ int main(int argc, char** argv) {
         }
     }
     if (o.headless && !o.screenshot.empty()) return Usage("--screenshot needs a window: drop --headless");
+    if (!o.drive.empty()) {
+        if (!o.headless || o.scene.empty()) return Usage("--drive needs --headless and --scene");
+        engine::Application::set_platform(engine::RuntimePlatform::Headless);
+        return TorvaCarScriptedDrive::Run(o.scene, o.drive, o.seconds, std::cout, std::cerr);
+    }
     return o.headless ? RunHeadless(o) : RunWindowed(o);
 }
