@@ -50,7 +50,8 @@ void TorvaCarControllerLight::Init() {
         projector = GetComponent<engine::Projector>();
         if (!projector) {
             if (engine::GameObject* tpl = settings->projector.get()) {
-                engine::GameObject* made = engine::Instantiate(tpl, transform()->position(), transform()->rotation());
+                engine::GameObject* made =
+                    engine::Instantiate(tpl, transform()->position(), transform()->rotation());
                 made->SetActive(true);
                 projector = made->GetComponent<engine::Projector>();
                 if (!projector) projector = made->GetComponentInChildren<engine::Projector>(true);
@@ -62,7 +63,8 @@ void TorvaCarControllerLight::Init() {
             if (lightType != LightType::HeadLight)
                 projector->transform()->set_localRotation(Quaternion::Euler(20.0f, 0.0f, 0.0f));
             // Each lamp tints its own copy.
-            if (projector->material) projector->material = std::make_shared<engine::Material>(*projector->material);
+            if (projector->material)
+                projector->material = std::make_shared<engine::Material>(*projector->material);
         }
     }
 
@@ -76,17 +78,20 @@ void TorvaCarControllerLight::Init() {
     }
 
     if (lightType == LightType::Indicator && carController) {
-        engine::Transform* existing = carController->transform()->Find(std::string(kAllAudioSources) + "/" + kIndicatorSound);
+        engine::Transform* existing =
+            carController->transform()->Find(std::string(kAllAudioSources) + "/" + kIndicatorSound);
         if (existing && existing->GetComponent<engine::AudioSource>()) {
             indicatorSound = existing->GetComponent<engine::AudioSource>();
         } else {
-            indicatorSound = NewAudioSource(settings ? settings->audioMixer : nullptr, carController->gameObject(),
-                                            kIndicatorSound, 1.0f, 3.0f, 1.0f, indicatorClip(), false, false, false);
+            indicatorSound =
+                NewAudioSource(settings ? settings->audioMixer : nullptr, carController->gameObject(),
+                               kIndicatorSound, 1.0f, 3.0f, 1.0f, indicatorClip(), false, false, false);
         }
     }
 
     if (carController) {
-        for (TorvaCarControllerLight* lamp : carController->GetComponentsInChildren<TorvaCarControllerLight>(false)) {
+        for (TorvaCarControllerLight* lamp :
+             carController->GetComponentsInChildren<TorvaCarControllerLight>(false)) {
             if (lamp->lightType == LightType::HighBeamHeadLight) highBeamLightFound = true;
             if (lamp->lightType == LightType::ParkLight) parkLightFound = true;
         }
@@ -105,7 +110,8 @@ void TorvaCarControllerLight::CheckRotation() {
 void TorvaCarControllerLight::Lighting(float input) {
     if (!_light) return;
     if (input >= 0.05f)
-        _light->intensity += (input - _light->intensity) * Mathf::Clamp01(engine::Time::deltaTime() * inertia * 20.0f);
+        _light->intensity +=
+            (input - _light->intensity) * Mathf::Clamp01(engine::Time::deltaTime() * inertia * 20.0f);
     else
         _light->intensity = 0.0f;
 }
@@ -135,23 +141,35 @@ void TorvaCarControllerLight::Update() {
     bool high = car->highBeamHeadLightsOn;
     float def = defaultIntensity;
     switch (lightType) {
-        case LightType::HeadLight: HeadLightStep(low, high); break;
+        case LightType::HeadLight:
+            HeadLightStep(low, high);
+            break;
         case LightType::BrakeLight: {
             float target;
-            if (car->brakeInput >= 0.1f) target = def;
-            else if (parkLightFound) target = 0.0f;
-            else target = low ? 0.25f : 0.0f;  // the brake lamp doubles as the tail lamp
+            if (car->brakeInput >= 0.1f)
+                target = def;
+            else if (parkLightFound)
+                target = 0.0f;
+            else
+                target = low ? 0.25f : 0.0f;  // the brake lamp doubles as the tail lamp
             Lighting(target);
             break;
         }
-        case LightType::ReverseLight: Lighting(car->direction == -1 ? def : 0.0f); break;
+        case LightType::ReverseLight:
+            Lighting(car->direction == -1 ? def : 0.0f);
+            break;
         case LightType::Indicator:
             indicatorsOn = car->indicatorsOn;
             Indicators();
             break;
-        case LightType::ParkLight: Lighting(low ? def : 0.0f); break;
-        case LightType::HighBeamHeadLight: Lighting(high ? def : 0.0f, 200.0f, 45.0f); break;
-        case LightType::External: break;
+        case LightType::ParkLight:
+            Lighting(low ? def : 0.0f);
+            break;
+        case LightType::HighBeamHeadLight:
+            Lighting(high ? def : 0.0f, 200.0f, 45.0f);
+            break;
+        case LightType::External:
+            break;
     }
 }
 
@@ -198,14 +216,16 @@ void TorvaCarControllerLight::Indicators() {
                 return;
             }
             break;
-        case IndicatorsOn::All: break;
+        case IndicatorsOn::All:
+            break;
     }
     if (car->indicatorTimer >= 0.5f) {
         _light->intensity = 0.0f;
         if (indicatorSound && indicatorSound->isPlaying()) indicatorSound->Stop();
     } else {
         Lighting(defaultIntensity);
-        if (indicatorSound && !indicatorSound->isPlaying() && car->indicatorTimer <= 0.05f) indicatorSound->Play();
+        if (indicatorSound && !indicatorSound->isPlaying() && car->indicatorTimer <= 0.05f)
+            indicatorSound->Play();
     }
     if (car->indicatorTimer >= 1.0f) car->indicatorTimer = 0.0f;
 }
@@ -237,7 +257,8 @@ void TorvaCarControllerLight::LensFlare() {
                     finalFlareBrightness = k * flareBrightness * ((300.0f - 3.0f) / 300.0f) / 3.0f;
                 } else {
                     float a = Vector3::Angle(transform()->forward(), toCamera);
-                    if (a != 0.0f) finalFlareBrightness = k * flareBrightness * ((300.0f - 3.0f * a) / 300.0f) / 3.0f;
+                    if (a != 0.0f)
+                        finalFlareBrightness = k * flareBrightness * ((300.0f - 3.0f * a) / 300.0f) / 3.0f;
                 }
                 // Seen from behind (beyond 100 degrees) the lamp shows no flare rather than a negative one.
                 finalFlareBrightness = std::max(0.0f, finalFlareBrightness);

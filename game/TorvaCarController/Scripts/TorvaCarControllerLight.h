@@ -57,8 +57,8 @@ public:
     bool broken = false;
     TorvaCarControllerV::IndicatorsOn indicatorsOn = TorvaCarControllerV::IndicatorsOn::Off;
     engine::Ref<engine::AudioSource> indicatorSound;
-    ENGINE_FIELDS(mainCamera, defaultIntensity, flareBrightness, lightType, inertia, flare, refreshRate, emission,
-                  useEmissionTexture, strength, isBreakable, breakPoint)
+    ENGINE_FIELDS(mainCamera, defaultIntensity, flareBrightness, lightType, inertia, flare, refreshRate,
+                  emission, useEmissionTexture, strength, isBreakable, breakPoint)
 
     std::shared_ptr<engine::AudioClip> indicatorClip() const;
 

@@ -31,10 +31,10 @@ void TorvaCarDamage::VisitValues(Self_& self, Visitor_& v) {
                          damageResolution, damageFilter, randomizeVertices, damageRadius, damageMultiplier,
                          maximumDamage, minimumCollisionImpulse, minimumVertDistanceForDamagedMesh,
                          originalMeshData, damagedMeshData, originalWheelData, damagedWheelData, repairNow,
-                         repaired, deformingNow, deformed, deformationTime, recalculateNormals, recalculateBounds,
-                         wheelDamage, wheelDamageRadius, wheelDamageMultiplier, wheelDetachment, lightDamage,
-                         lightDamageRadius, lightDamageMultiplier, partDamage, meshFilters, detachableParts,
-                         lights, wheels)
+                         repaired, deformingNow, deformed, deformationTime, recalculateNormals,
+                         recalculateBounds, wheelDamage, wheelDamageRadius, wheelDamageMultiplier,
+                         wheelDetachment, lightDamage, lightDamageRadius, lightDamageMultiplier, partDamage,
+                         meshFilters, detachableParts, lights, wheels)
 }
 
 void TorvaCarDamage::RemapRefs(const engine::RemapContext& ctx) {
@@ -66,14 +66,16 @@ void JsonTraits<TorvaCarDamage>::Read(const Json& j, TorvaCarDamage& v, ReadCont
 void TorvaCarDamage::Initialize(TorvaCarControllerV* car) {
     binding_.car = car;
     if (car && automaticInstallation) {
-        const engine::Transform* wheelRoots[] = {car->FrontLeftWheelTransform.get(), car->FrontRightWheelTransform.get(),
-                                                 car->RearLeftWheelTransform.get(), car->RearRightWheelTransform.get()};
+        const engine::Transform* wheelRoots[] = {
+            car->FrontLeftWheelTransform.get(), car->FrontRightWheelTransform.get(),
+            car->RearLeftWheelTransform.get(), car->RearRightWheelTransform.get()};
         meshFilters.clear();
         for (engine::MeshFilter* mf : car->GetComponentsInChildren<engine::MeshFilter>(true)) {
             if (!mf->sharedMesh) continue;
             if (!mf->sharedMesh->isReadable()) {
-                engine::Log::Error("Not deformable mesh detected. Mesh of the " + mf->gameObject()->name() +
-                                   " isReadable is false; Read/Write must be enabled in import settings for this model!");
+                engine::Log::Error(
+                    "Not deformable mesh detected. Mesh of the " + mf->gameObject()->name() +
+                    " isReadable is false; Read/Write must be enabled in import settings for this model!");
                 continue;
             }
             bool onWheel = false;
@@ -85,7 +87,8 @@ void TorvaCarDamage::Initialize(TorvaCarControllerV* car) {
         lights.clear();
         for (auto* l : car->GetComponentsInChildren<TorvaCarControllerLight>(false)) lights.push_back(l);
         detachableParts.clear();
-        for (auto* p : car->GetComponentsInChildren<TorvaCarDetachablePart>(false)) detachableParts.push_back(p);
+        for (auto* p : car->GetComponentsInChildren<TorvaCarDetachablePart>(false))
+            detachableParts.push_back(p);
         wheels.clear();
         for (auto* w : car->GetComponentsInChildren<Wheel>(false)) wheels.push_back(w);
     }
@@ -156,7 +159,8 @@ void TorvaCarDamage::OnCollision(const engine::Collision& collision) {
     deformingNow = true;
     deformed = false;
 
-    int step = static_cast<int>(6.0f - 5.0f * Mathf::Clamp01(static_cast<float>(damageResolution) / 20.0f / 6.0f));
+    int step =
+        static_cast<int>(6.0f - 5.0f * Mathf::Clamp01(static_cast<float>(damageResolution) / 20.0f / 6.0f));
     if (step < 1) step = 1;
     contactPoints.clear();
     for (size_t i = 0; i < collision.contacts.size(); i += static_cast<size_t>(step))
@@ -168,7 +172,8 @@ void TorvaCarDamage::OnCollision(const engine::Collision& collision) {
     if (!lights.empty() && lightDamage) DamageLight(impulse);
 }
 
-Vector3 TorvaCarDamage::NearestVertex(engine::Transform* trans, engine::MeshFilter* mf, Vector3 contactPoint) {
+Vector3 TorvaCarDamage::NearestVertex(engine::Transform* trans, engine::MeshFilter* mf,
+                                      Vector3 contactPoint) {
     if (!trans) return Vector3::zero();
     if (!mf || !mf->sharedMesh) return trans->position();
     const std::vector<Vector3>& verts = mf->mesh()->vertices;
@@ -211,7 +216,8 @@ void TorvaCarDamage::DamageMesh(float impulse) {
                 float rx = engine::Random::Range(-randomizeVertices, randomizeVertices);
                 float ry = engine::Random::Range(-randomizeVertices, randomizeVertices);
                 float rz = engine::Random::Range(-randomizeVertices, randomizeVertices);
-                Quaternion tilt = randomizeVertices > 0.0f ? Quaternion::Euler(rx, ry, rz) : Quaternion::identity();
+                Quaternion tilt =
+                    randomizeVertices > 0.0f ? Quaternion::Euler(rx, ry, rz) : Quaternion::identity();
                 float falloff = Mathf::Clamp01(d / damageRadius);
                 float push = impulse * (1.0f - falloff);
                 Vector3 offset = tilt * (-direction * push * damageMultiplier / 10.0f);
@@ -245,7 +251,8 @@ void TorvaCarDamage::DamageWheel(float impulse) {
             float d = Vector3::Distance(nearest, p);
             if (d >= wheelDamageRadius) continue;
             Vector3 world = carTransform->TransformPoint(w);
-            world += -direction * impulse * (1.0f - Mathf::Clamp01(d / wheelDamageRadius)) * wheelDamageMultiplier / 50.0f;
+            world += -direction * impulse * (1.0f - Mathf::Clamp01(d / wheelDamageRadius)) *
+                     wheelDamageMultiplier / 50.0f;
             w = carTransform->InverseTransformPoint(world);
             if (maximumDamage > 0.0f && wheelDetachment && wheel->gameObject()->activeSelf() &&
                 Vector3::Distance(w, originalWheelData[i].wheelPosition) > maximumDamage * 0.5f)
@@ -261,7 +268,8 @@ void TorvaCarDamage::DetachWheel(Wheel* wheelCollider) {
     wheelCollider->gameObject()->SetActive(false);
     engine::Transform* model = wheelCollider->wheelModel.get();
     if (model) {
-        engine::GameObject* copy = engine::Instantiate(model->gameObject(), model->position(), model->rotation());
+        engine::GameObject* copy =
+            engine::Instantiate(model->gameObject(), model->position(), model->rotation());
         copy->SetActive(true);
         copy->AddComponent<engine::Rigidbody>();
         engine::GameObject* holder = engine::GameObject::Create("Mesh Collider");
@@ -272,7 +280,8 @@ void TorvaCarDamage::DetachWheel(Wheel* wheelCollider) {
             if (biggest->sharedMesh) {
                 auto shape = std::make_shared<engine::PhysicsMesh>();
                 shape->vertices = biggest->sharedMesh->vertices;
-                for (std::uint32_t index : biggest->sharedMesh->triangles()) shape->triangles.push_back(static_cast<int>(index));
+                for (std::uint32_t index : biggest->sharedMesh->triangles())
+                    shape->triangles.push_back(static_cast<int>(index));
                 auto* collider = holder->AddComponent<engine::MeshCollider>();
                 collider->convex = true;
                 collider->set_sharedMesh(shape);
@@ -295,7 +304,8 @@ void TorvaCarDamage::DamagePart(float impulse) {
             if (engine::Collider* c = part->partCollider.get()) {
                 float d = Vector3::Distance(c->ClosestPointOnBounds(p), p);
                 if (d <= damageRadius) {
-                    part->strength = std::max(0.0f, part->strength - 5.0f * impulse * (1.0f - Mathf::Clamp01(d / damageRadius)));
+                    part->strength = std::max(
+                        0.0f, part->strength - 5.0f * impulse * (1.0f - Mathf::Clamp01(d / damageRadius)));
                     lost = true;
                 }
             } else if (Vector3::Distance(part->transform()->position(), p) < 1.0f) {
@@ -342,7 +352,8 @@ void TorvaCarDamage::UpdateDamage() {
             std::shared_ptr<engine::Mesh> mesh = mf->mesh();
             const std::vector<Vector3>& target = damagedMeshData[i].meshVerts;
             if (mesh->vertices.size() != target.size()) continue;
-            for (size_t j = 0; j < target.size(); ++j) mesh->vertices[j] += (target[j] - mesh->vertices[j]) * k;
+            for (size_t j = 0; j < target.size(); ++j)
+                mesh->vertices[j] += (target[j] - mesh->vertices[j]) * k;
             mesh->MarkChanged();
             if (recalculateNormals) mesh->RecalculateNormals();
             if (recalculateBounds) mesh->RecalculateBounds();
@@ -353,7 +364,8 @@ void TorvaCarDamage::UpdateDamage() {
                 Wheel* w = wheels[i].get();
                 if (!w) continue;
                 Vector3 current = w->transform()->localPosition();
-                w->transform()->set_localPosition(current + (damagedWheelData[i].wheelPosition - current) * k);
+                w->transform()->set_localPosition(current +
+                                                  (damagedWheelData[i].wheelPosition - current) * k);
             }
         }
         if (deformationMode == DeformationMode::Accurate && deformationTime <= 1.0f) {

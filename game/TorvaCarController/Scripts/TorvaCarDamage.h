@@ -21,7 +21,6 @@
 #include "game/TorvaCarController/Scripts/TorvaCarDetachablePart.h"
 
 namespace engine {
-class Collision;
 class GameObject;
 }  // namespace engine
 class TorvaCarControllerV;

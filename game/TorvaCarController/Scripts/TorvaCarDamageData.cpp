@@ -19,11 +19,21 @@ void TorvaCarDamageData::GetParts(const std::vector<engine::Ref<TorvaCarDetachab
     for (const auto& part : allParts) {
         if (!part) continue;
         switch (part->partType) {
-            case PartType::Hood: Hood.push_back(part); break;
-            case PartType::Trunk: Trunk.push_back(part); break;
-            case PartType::Door: Door.push_back(part); break;
-            case PartType::Bumper_F: Bumper_F.push_back(part); break;
-            case PartType::Bumper_R: Bumper_R.push_back(part); break;
+            case PartType::Hood:
+                Hood.push_back(part);
+                break;
+            case PartType::Trunk:
+                Trunk.push_back(part);
+                break;
+            case PartType::Door:
+                Door.push_back(part);
+                break;
+            case PartType::Bumper_F:
+                Bumper_F.push_back(part);
+                break;
+            case PartType::Bumper_R:
+                Bumper_R.push_back(part);
+                break;
         }
     }
     initialized = true;
@@ -41,11 +51,16 @@ void TorvaCarDamageData::CalculateDamage() {
 float TorvaCarDamageData::GetPercentage(PartType type) const {
     if (!initialized) return 0.0f;
     switch (type) {
-        case PartType::Hood: return hoodDamage;
-        case PartType::Trunk: return trunkDamage;
-        case PartType::Door: return doorDamage;
-        case PartType::Bumper_F: return bumper_FDamage;
-        case PartType::Bumper_R: return bumper_RDamage;
+        case PartType::Hood:
+            return hoodDamage;
+        case PartType::Trunk:
+            return trunkDamage;
+        case PartType::Door:
+            return doorDamage;
+        case PartType::Bumper_F:
+            return bumper_FDamage;
+        case PartType::Bumper_R:
+            return bumper_RDamage;
     }
     return 0.0f;
 }

@@ -8,15 +8,18 @@ void TorvaCarEmission::Init() {
     // Retried every frame until a renderer is set; said once.
     if (!lightRenderer) {
         if (!loggedMissing_)
-            engine::Log::Error("No renderer selected for emission! Selected a renderer for this light, or disable emission.");
+            engine::Log::Error(
+                "No renderer selected for emission! Selected a renderer for this light, or disable "
+                "emission.");
         loggedMissing_ = true;
         return;
     }
     std::vector<std::shared_ptr<engine::Material>> own = lightRenderer->materials();
-    if (materialIndex < 0 || materialIndex >= static_cast<int>(own.size()) || !own[static_cast<size_t>(materialIndex)]) {
+    if (materialIndex < 0 || materialIndex >= static_cast<int>(own.size()) ||
+        !own[static_cast<size_t>(materialIndex)]) {
         if (!loggedMissing_)
-            engine::Log::Error("Emission material index " + std::to_string(materialIndex) + " is outside the materials of " +
-                               lightRenderer->gameObject()->name() + "!");
+            engine::Log::Error("Emission material index " + std::to_string(materialIndex) +
+                               " is outside the materials of " + lightRenderer->gameObject()->name() + "!");
         loggedMissing_ = true;
         return;
     }
@@ -35,11 +38,15 @@ void TorvaCarEmission::Emission(engine::Light* sharedLight) {
     }
     if (!sharedLight || !material) return;
     float i = sharedLight->intensity;
-    if (!sharedLight->enabled()) targetColor = engine::Color(0.0f, 0.0f, 0.0f, 0.0f);
-    else if (noTexture) targetColor = sharedLight->color * i * multiplier;
-    else targetColor = engine::Color(i * multiplier, i * multiplier, i * multiplier, i * multiplier);
+    if (!sharedLight->enabled())
+        targetColor = engine::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    else if (noTexture)
+        targetColor = sharedLight->color * i * multiplier;
+    else
+        targetColor = engine::Color(i * multiplier, i * multiplier, i * multiplier, i * multiplier);
     if (applyAlpha) material->SetColor("_Color", engine::Color(1.0f, 1.0f, 1.0f, i * multiplier));
     engine::Color current = material->GetColor("_EmissionColor");
     engine::Color d = current - targetColor;
-    if (d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a >= 1e-10f) material->SetColor("_EmissionColor", targetColor);
+    if (d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a >= 1e-10f)
+        material->SetColor("_EmissionColor", targetColor);
 }

@@ -19,8 +19,12 @@ TorvaCarTruckTrailer::CameraFocus& FocusHook() {
 
 }  // namespace
 
-void TorvaCarTruckTrailer::SetCameraFocus(CameraFocus focus) { FocusHook() = std::move(focus); }
-const TorvaCarTruckTrailer::CameraFocus& TorvaCarTruckTrailer::cameraFocus() { return FocusHook(); }
+void TorvaCarTruckTrailer::SetCameraFocus(CameraFocus focus) {
+    FocusHook() = std::move(focus);
+}
+const TorvaCarTruckTrailer::CameraFocus& TorvaCarTruckTrailer::cameraFocus() {
+    return FocusHook();
+}
 
 // ---- records -------------------------------------------------------------------------------------
 
@@ -35,7 +39,9 @@ void TorvaCarTruckTrailer::JointRestrictions::Get(const engine::ConfigurableJoin
 }
 
 namespace {
-Motion ToMotion(int32_t v) { return v >= 0 && v <= 2 ? static_cast<Motion>(v) : Motion::Locked; }
+Motion ToMotion(int32_t v) {
+    return v >= 0 && v <= 2 ? static_cast<Motion>(v) : Motion::Locked;
+}
 }  // namespace
 
 void TorvaCarTruckTrailer::JointRestrictions::Set(engine::ConfigurableJoint* j) const {
@@ -73,7 +79,8 @@ void TorvaCarTruckTrailer::Start() {
     jointRestrictions.Get(joint.get());
     if (rigid) rigid->interpolation = engine::RigidbodyInterpolation::Interpolate;
     if (!joint) {
-        engine::Log::Warning("[TorvaCarTruckTrailer] " + gameObject()->name() + " has no configurable joint; it cannot be attached.");
+        engine::Log::Warning("[TorvaCarTruckTrailer] " + gameObject()->name() +
+                             " has no configurable joint; it cannot be attached.");
         carController = nullptr;
         return;
     }
@@ -96,12 +103,13 @@ void TorvaCarTruckTrailer::AttachTrailer(TorvaCarControllerV* vehicle) {
     if (timer > 0.0f) return;
     if (!vehicle || !joint) return;
     // Hitched to another car: the previous one must not keep (and later release) this trailer.
-    if (TorvaCarControllerV* previous = carController.get(); previous && previous != vehicle &&
-                                                              previous->attachedTrailer.get() == this)
+    if (TorvaCarControllerV* previous = carController.get();
+        previous && previous != vehicle && previous->attachedTrailer.get() == this)
         previous->attachedTrailer = nullptr;
     carController = vehicle;
     lights.clear();
-    for (TorvaCarControllerLight* l : GetComponentsInChildren<TorvaCarControllerLight>(false)) lights.push_back(l);
+    for (TorvaCarControllerLight* l : GetComponentsInChildren<TorvaCarControllerLight>(false))
+        lights.push_back(l);
     timer = 1.0f;
     joint->connectedBody = vehicle->rigid();
     jointRestrictions.Set(joint.get());
@@ -164,7 +172,8 @@ void TorvaCarTruckTrailer::FixedUpdate() {
 }
 
 void TorvaCarTruckTrailer::Update() {
-    if (rigid) isSleeping = rigid->velocity().magnitude() < 0.01f && rigid->angularVelocity().magnitude() < 0.01f;
+    if (rigid)
+        isSleeping = rigid->velocity().magnitude() < 0.01f && rigid->angularVelocity().magnitude() < 0.01f;
     if (timer > 0.0f) timer -= engine::Time::deltaTime();
     timer = engine::Mathf::Clamp01(timer);
     WheelAlign();
@@ -174,7 +183,8 @@ void TorvaCarTruckTrailer::WheelAlign() {
     if (isSleeping) return;
     for (TrailerWheel& w : trailerWheels) {
         if (!w.wheelModel) {
-            std::string wheelName = w.wheelCollider ? w.wheelCollider->gameObject()->name() : std::string("(none)");
+            std::string wheelName =
+                w.wheelCollider ? w.wheelCollider->gameObject()->name() : std::string("(none)");
             engine::Log::Error(wheelName + " wheel of the " + gameObject()->name() +
                                " is missing wheel model. This wheel is disabled");
             set_enabled(false);
