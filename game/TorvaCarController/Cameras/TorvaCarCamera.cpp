@@ -1,4 +1,5 @@
 #include "game/TorvaCarController/Cameras/TorvaCarCamera.h"
+#include "game/TorvaCarController/Scripts/TorvaCarTruckTrailer.h"
 
 #include <cmath>
 #include <utility>
@@ -109,6 +110,12 @@ void TorvaCarCamera::Awake() {
     // Inactive children count too: the rendering camera's object is switched off while hidden.
     actualCamera = GetComponentInChildren<engine::Camera>(true);
     g_instance = this;
+    // The trailer refocuses the rig when it is hitched or released; it cannot name the rig itself.
+    TorvaCarTruckTrailer::SetCameraFocus([](Transform* trailer, Transform* car) -> engine::Coroutine {
+        TorvaCarCamera* rig = TorvaCarCamera::Instance();
+        if (!rig || !rig->TPSAutoFocus) return {};
+        return trailer ? rig->AutoFocus(trailer, car) : rig->AutoFocus();
+    });
     if (pivot) return;
     Transform* found = transform()->Find("Pivot");
     if (found && found->parent() != transform()) found = nullptr;
