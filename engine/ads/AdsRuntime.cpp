@@ -9,6 +9,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
 #include "engine/render/UiBatch.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine::ads {
 
@@ -27,6 +28,8 @@ AdsRuntime& AdsRuntime::Get() {
         PlayerLoop::AddSystem(
             LoopPhase::Render, "ads overlay", [] { AdOverlayRenderer::Draw(); }, UiBatch::kFlushOrder - 50);
         PlayerLoop::AddResetHook([] { AdsRuntime::Get().Reset(); });
+        // A tap on an advert or a consent form is the advert's, not the game's beneath it.
+        EventSystem::AddPointerBlocker([](Vector2 p) { return AdOverlay::Covers(p); });
         return true;
     }();
     (void)hooked;

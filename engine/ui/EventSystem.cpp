@@ -288,13 +288,29 @@ void EventSystem::InjectScroll(Vector2 pos, Vector2 delta) {
     p.data.scrollDelta = Vector2();
 }
 
+namespace {
+std::vector<EventSystem::PointerBlocker>& Blockers() {
+    static std::vector<EventSystem::PointerBlocker> b;
+    return b;
+}
+bool Blocked(Vector2 pos) {
+    for (auto& b : Blockers())
+        if (b(pos)) return true;
+    return false;
+}
+}  // namespace
+
+void EventSystem::AddPointerBlocker(PointerBlocker blocker) {
+    if (blocker) Blockers().push_back(std::move(blocker));
+}
+
 void EventSystem::ProcessInput() {
     auto& s = S();
     if (Input::touchCount() > 0) {
         for (const Touch& t : Input::touches()) {
             switch (t.phase) {
                 case TouchPhase::Began:
-                    Down(t.fingerId, t.position);
+                    if (!Blocked(t.position)) Down(t.fingerId, t.position);
                     break;
                 case TouchPhase::Moved:
                     Move(t.fingerId, t.position, false);
@@ -312,9 +328,9 @@ void EventSystem::ProcessInput() {
     if (!Input::mousePresent()) return;
     Vector3 m = Input::mousePosition();
     Vector2 pos(m.x, m.y);
-    if (Input::GetMouseButtonDown(0))
-        Down(-1, pos);
-    else
+    if (Input::GetMouseButtonDown(0)) {
+        if (!Blocked(pos)) Down(-1, pos);
+    } else
         Move(-1, pos, true);
     if (Input::GetMouseButtonUp(0)) Up(-1, pos, false);
     const Vector2 wheel = Input::mouseScrollDelta();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Turns pointers into UI events: enter, exit, down, up, click, begin drag, drag, end drag,
 // drop and scroll, per pointer id, sent to the first handler up the hierarchy from the
 // topmost graphic hit. Each frame it reads the mouse and touches from Input; tests can
@@ -41,6 +42,11 @@ public:
     static void InjectScroll(Vector2 position, Vector2 delta);
     // Down then up at one point.
     static void InjectClick(int pointerId, Vector2 position);
+
+    // Overlays drawn above the UI (adverts, system dialogs) keep presses that land on them from
+    // reaching the widgets beneath. Blockers stay registered across resets.
+    using PointerBlocker = std::function<bool(Vector2 screenPoint)>;
+    static void AddPointerBlocker(PointerBlocker blocker);
 
     // The per-frame input step (registered with the loop).
     static void ProcessInput();
