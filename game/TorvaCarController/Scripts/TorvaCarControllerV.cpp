@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
@@ -167,7 +168,17 @@ void TorvaCarControllerV::Start() {
     }
 }
 
-void TorvaCarControllerV::OnDestroy() { OnQVRPlayerDestroyed.Invoke(this); }
+void TorvaCarControllerV::OnDestroy() {
+    if (!OnQVRPlayerDestroyed.empty()) OnQVRPlayerDestroyed.Invoke(this);
+    // The player's driving camera rides along below the car; it outlives it. Looked up by type
+    // name: the camera lives in a library that builds on this one.
+    if (!canControl) return;
+    for (engine::Component* c : GetComponentsInChildren<engine::Component>(true)) {
+        if (std::string_view(c->typeName()) != "TorvaCarCamera" || c->gameObject() == gameObject()) continue;
+        c->transform()->SetParent(nullptr, true);
+        break;
+    }
+}
 
 // Only the player's own car reports drifts: in a room the wrapper also reports its client's
 // bot cars as the local player's, so the car must be marked as the player's own as well.
@@ -450,7 +461,10 @@ void TorvaCarControllerV::FixedUpdate() {
     if (steeringHelper) SteerHelper();
     if (tractionHelper) TractionHelper();
     if (angularDragHelper) AngularDragHelper();
-    if (ESP) ESPCheck();
+    if (ESP) {
+        engine::WheelCollider* fl = FrontLeftWheelCollider ? FrontLeftWheelCollider->wheelCollider() : nullptr;
+        ESPCheck(fl ? fl->steerAngle : 0.0f);
+    }
 
     if (!body) return;
     if (ActiveBehavior && ActiveBehavior->applyRelativeTorque && isGrounded) {

@@ -8,6 +8,7 @@
 //
 // The rest of the game reads and writes its public fields directly (the player-car wrapper,
 // the dashboard, cameras, AI drivers, the network stream).
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,38 @@ public:
     void ShiftGearDown();
     void QVR_InputManager_OnGearShiftUp();
     void QVR_InputManager_OnNGear(bool state);
+
+    // Driving assists and power extras (run by the car's own steps).
+    // Steering limiter and counter-steering, inside the input step.
+    void SteeringAssistance();
+    void SteerHelper();
+    void TractionHelper();
+    void AngularDragHelper();
+    // The argument (the front-left wheel's steer angle) is not used.
+    void ESPCheck(float flSteerAngle);
+    void Turbo();
+    void NOS();
+    void Fuel();
+    void EngineHeat();
+
+    // Collisions, the trailer and the commands of an input manager.
+    void DetachTrailer();
+    void QVR_InputManager_OnIndicatorHazard();
+    void QVR_InputManager_OnIndicatorRight();
+    void QVR_InputManager_OnIndicatorLeft();
+    void QVR_InputManager_OnLowBeamHeadlights();
+    void QVR_InputManager_OnHighBeamHeadlights();
+    void QVR_InputManager_OnStartStopEngine();
+
+    // Subscribes `owner` to one of the car events for as long as the returned subscription
+    // lives; the handler is never called once `owner` is destroyed, whoever forgets to let go.
+    template <class... A, class F>
+    static engine::Subscription Listen(engine::Component* owner, engine::Event<A...>& event, F handler) {
+        engine::Ref<engine::Component> alive(owner);
+        return engine::Subscription(event, [alive, handler](A... args) {
+            if (alive) handler(args...);
+        });
+    }
     // Starts a gear change to `gear` (-1 = reverse); a gear outside [-1, gear count) is refused.
     void ChangeGear(int gear);
 
@@ -336,6 +369,9 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void OnDestroy() override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnCollisionStay(const engine::Collision& collision) override;
+    void OnCollisionExit(const engine::Collision& collision) override;
 
     // ---- serialised fields (the car template's values) ----
     TORVA_FIELD_GROUP(VisitSetup, canControl, overrideBehavior, IsLocal, FrontLeftWheelTransform,
@@ -386,20 +422,26 @@ private:
     void Clutch();
     void AntiRollBars();
     void ReversePermission();
-    // Parts that the assists, engine sounds and contact effects fill in; they do nothing yet.
-    void SteeringAssistance() {}
-    void CreateAudioSources() {}
-    void EngineSounds() {}
-    void WindAndBrakeSounds() {}
-    void ReversingSound() {}
-    void Turbo() {}
-    void NOS() {}
-    void Fuel() {}
-    void EngineHeat() {}
-    void SteerHelper() {}
-    void TractionHelper() {}
-    void AngularDragHelper() {}
-    void ESPCheck() {}
+    // Sounds: built at creation, mixed by the physics and frame steps.
+    void CreateAudioSources();
+    void EngineSounds();
+    void WindAndBrakeSounds();
+    void ReversingSound();
+    // Plays a random blow-off clip on blowSound (made when missing); nothing without clips.
+    void PlayBlowOff();
+    // Contact effects.
+    void FillSparkPool(std::vector<engine::Ref<engine::ParticleSystem>>& pool, engine::GameObject* source);
+    void SetScrapeEmission(bool on, bool stop);
+    // One record per other body the car touches: several collider pairs of one car against
+    // one wall make one contact, whose effects run once.
+    struct TouchRecord {
+        int pairs = 0;
+        float lastStep = -1.0f;  // fixed time of the last report for this body
+    };
+    // Key of the other side of a report (its body, else its object); true when this report is
+    // the first of its body in this physics step.
+    bool FirstReportThisStep(const engine::Collision& collision, bool entering);
+    std::map<int, TouchRecord> touching_;
 
     engine::Coroutine StartEngineDelayed();
     engine::Coroutine ChangeGearRoutine(int gear);
