@@ -3,13 +3,22 @@
 //   cargame --screenshot FILE [--frames N] [--scene NAME]             N frames in a hidden window, then a PNG
 //   cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]     no window: scripted runs, tests and CI
 //   cargame --headless --scene NAME --drive FILE --seconds S         a scripted drive, one JSON line a second
+//   cargame [--screenshot FILE] --drive FILE [--seconds S]            the test drive scripted, in a window
+// Until the game's own flow exists, the window opens the test drive map, played through the
+// test-drive director (keys, mouse and on-screen controls).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/cargame/TestDriveDirector.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
@@ -33,12 +42,17 @@ struct Options {
     std::string screenshot;
     std::string drive;
     float seconds = 10.0f;
+    bool secondsGiven = false;
 };
+
+// The map the window opens when no other is asked for.
+constexpr const char* kDefaultScene = TestDriveDirector::kSceneName;
 
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "cargame: %s\nusage: cargame [--headless] [--frames N] [--scene NAME] [--dt SECONDS]\n"
-                 "               [--screenshot FILE] [--width W] [--height H] [--hidden] [--fullscreen]\n",
+                 "               [--screenshot FILE] [--width W] [--height H] [--hidden] [--fullscreen]\n"
+                 "               [--drive FILE] [--seconds S]\n",
                  why);
     return 2;
 }
@@ -54,6 +68,7 @@ bool ParseInt(std::string_view s, int& out, long lo, long hi) {
 
 int RunHeadless(const Options& o) {
     engine::Application::set_platform(engine::RuntimePlatform::Headless);
+    TestDriveDirector::Install();
     if (!o.scene.empty() && !engine::SceneManager::LoadScene(o.scene)) return 2;
     int frames = o.frames < 0 ? 60 : o.frames;
     for (int f = 0; f < frames && !engine::Application::quitRequested(); ++f) engine::PlayerLoop::Frame(o.dt);
@@ -76,14 +91,44 @@ int RunWindowed(const Options& o) {
         std::fprintf(stderr, "cargame: no window could be opened (try --headless)\n");
         return 1;
     }
-    if (!o.scene.empty() && !engine::SceneManager::LoadScene(o.scene)) {
+    // A scripted drive is read before anything is loaded, so a bad file changes nothing.
+    std::vector<TorvaCarScriptedDrive::Sample> script;
+    if (!o.drive.empty()) {
+        std::ifstream in(o.drive, std::ios::binary);
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        std::string error = "cannot be read";
+        if (!in || !TorvaCarScriptedDrive::Parse(text.str(), script, error)) {
+            std::fprintf(stderr, "cargame: the drive file \"%s\" %s\n", o.drive.c_str(),
+                         in ? ("is malformed: " + error).c_str() : error.c_str());
+            engine::Window::Close();
+            return 2;
+        }
+    }
+    // Sound only for a player: scripted runs stay silent.
+    if (!shooting) engine::AudioSystem::OpenDevice();
+    TestDriveDirector::Install();
+    const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
+    if (!engine::SceneManager::LoadScene(scene)) {
         engine::Window::Close();
         return 2;
     }
+    if (!o.drive.empty()) {
+        TestDriveDirector* director = TestDriveDirector::Instance();
+        if (!director) {
+            std::fprintf(stderr, "cargame: --drive plays the \"%s\" map only\n",
+                         TestDriveDirector::kSceneName);
+            engine::Window::Close();
+            return 2;
+        }
+        director->SetScript(std::move(script));
+    }
     int frames = o.frames < 0 ? (shooting ? 1 : -1) : o.frames;
+    const float endTime = o.secondsGiven ? engine::Time::time() + o.seconds : -1.0f;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int f = 0; (frames < 0 || f < frames) && !engine::Application::quitRequested(); ++f) {
+        if (endTime >= 0.0f && engine::Time::time() >= endTime) break;
         if (shooting && f == frames - 1) engine::ScreenCapture::CaptureScreenshot(o.screenshot);
         float dt = o.dt;
         if (!shooting) {
@@ -146,9 +191,10 @@ int main(int argc, char** argv) {
         } else if (a == "--seconds") {
             const char* v = next();
             char* end = nullptr;
-            if (!v || (o.seconds = std::strtof(v, &end), end == v || *end != 0 || !(o.seconds > 0.0f) ||
-                       o.seconds > 36000.0f))
+            if (!v || (o.seconds = std::strtof(v, &end),
+                       end == v || *end != 0 || !(o.seconds > 0.0f) || o.seconds > 36000.0f))
                 return Usage("--seconds needs a duration in (0, 36000]");
+            o.secondsGiven = true;
         } else if (a == "--help" || a == "-h") {
             Usage("help");
             return 0;
@@ -157,8 +203,8 @@ int main(int argc, char** argv) {
         }
     }
     if (o.headless && !o.screenshot.empty()) return Usage("--screenshot needs a window: drop --headless");
-    if (!o.drive.empty()) {
-        if (!o.headless || o.scene.empty()) return Usage("--drive needs --headless and --scene");
+    if (!o.drive.empty() && o.headless) {
+        if (o.scene.empty()) return Usage("--drive needs --scene when headless");
         engine::Application::set_platform(engine::RuntimePlatform::Headless);
         return TorvaCarScriptedDrive::Run(o.scene, o.drive, o.seconds, std::cout, std::cerr);
     }
