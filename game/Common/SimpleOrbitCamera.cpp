@@ -13,6 +13,7 @@
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tweens.h"
+#include "game/Common/OrbitZoom.h"
 
 using engine::Mathf;
 using engine::Quaternion;
@@ -194,18 +195,10 @@ void SimpleOrbitCamera::LateUpdate() {
         } else {
             pinchDist = 0.0f;
         }
-        if (targetDistance + zoomVelocity < MinDistance)
-            zoomVelocity = MinDistance - targetDistance;
-        else if (targetDistance + zoomVelocity > MaxDistance)
-            zoomVelocity = MaxDistance - targetDistance;
-        targetDistance += zoomVelocity;
+        StepWithinLimits(targetDistance, zoomVelocity, MinDistance, MaxDistance);
         StartDistance = Mathf::Lerp(StartDistance, targetDistance, ZoomSmoothing);
         if (UseFovZoom) {
-            if (targetFov + fovZoomVelocity < MinFov)
-                fovZoomVelocity = MinFov - targetFov;
-            else if (targetFov + fovZoomVelocity > MaxFov)
-                fovZoomVelocity = MaxFov - targetFov;
-            targetFov += fovZoomVelocity;
+            StepWithinLimits(targetFov, fovZoomVelocity, MinFov, MaxFov);
         }
     }
 

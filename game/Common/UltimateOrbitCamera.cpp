@@ -8,8 +8,10 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/Common/Util/Localization/LanguageSelector.h"
+#include "game/Common/OrbitZoom.h"
 
 using engine::Mathf;
+using XQ::Common::StepWithinLimits;
 using engine::Quaternion;
 using engine::Space;
 using engine::Vector3;
@@ -131,19 +133,11 @@ void UltimateOrbitCamera::Update() {
         pinchDist = 0.0f;
     }
 
-    if (targetDistance + zoomVelocity < MinDistance)
-        zoomVelocity = MinDistance - targetDistance;
-    else if (targetDistance + zoomVelocity > MaxDistance)
-        zoomVelocity = MaxDistance - targetDistance;
-    targetDistance += zoomVelocity;
+    StepWithinLimits(targetDistance, zoomVelocity, MinDistance, MaxDistance);
     StartDistance = Mathf::Lerp(StartDistance, targetDistance, ZoomSmoothing);
 
     if (UseFovZoom) {
-        if (targetFov + fovZoomVelocity < MinFov)
-            fovZoomVelocity = MinFov - targetFov;
-        else if (targetFov + fovZoomVelocity > MaxFov)
-            fovZoomVelocity = MaxFov - targetFov;
-        targetFov += fovZoomVelocity;
+        StepWithinLimits(targetFov, fovZoomVelocity, MinFov, MaxFov);
         set_Fov(Mathf::Lerp(Fov(), targetFov, FovSmoothingZoom));
     }
 
