@@ -17,15 +17,25 @@
 
 namespace engine {
 
+namespace detail {
+// A colour written as hex text; false (and the load failed) when it isn't one.
+inline bool ReadHexColor(const Json& j, Color& out, ReadContext& ctx) {
+    Color parsed;
+    if (!ColorUtility::TryParseHtmlString(j.get<std::string>(), parsed)) {
+        ctx.Fail("not a colour: \"" + j.get<std::string>() + "\"");
+        return false;
+    }
+    out = parsed;
+    return true;
+}
+}  // namespace detail
+
 template <>
 struct JsonTraits<Color> {
     static Json Write(const Color& c, WriteContext*) { return Json::array({c.r, c.g, c.b, c.a}); }
     static void Read(const Json& j, Color& c, ReadContext& ctx) {
         if (j.is_string()) {
-            Color parsed;
-            if (!ColorUtility::TryParseHtmlString(j.get<std::string>(), parsed))
-                return ctx.Fail("not a colour: \"" + j.get<std::string>() + "\"");
-            c = parsed;
+            detail::ReadHexColor(j, c, ctx);
             return;
         }
         if (j.is_array() && j.size() == 3) {
@@ -45,9 +55,7 @@ struct JsonTraits<Color32> {
     static void Read(const Json& j, Color32& c, ReadContext& ctx) {
         if (j.is_string()) {
             Color parsed;
-            if (!ColorUtility::TryParseHtmlString(j.get<std::string>(), parsed))
-                return ctx.Fail("not a colour: \"" + j.get<std::string>() + "\"");
-            c = parsed;
+            if (detail::ReadHexColor(j, parsed, ctx)) c = parsed;
             return;
         }
         if (!j.is_array() || (j.size() != 4 && j.size() != 3)) return ctx.Fail("expected [r, g, b, a] bytes");
