@@ -9,6 +9,7 @@ struct AudioFilterResponse {
     // Root mean square of the response at octave quarters from `from` to `to` (either order).
     static float LowPassBand(float from, float to, float cutoff, float q);
     static float HighPassBand(float from, float to, float cutoff, float q);
+
 };
 
 }  // namespace engine

@@ -4,20 +4,15 @@
 #include <cmath>
 
 #include "engine/audio/AudioFilterResponse.h"
+#include "engine/math/Mathf.h"
 
 namespace engine {
 
-namespace {
-float Sane(float v, float lo, float hi, float fallback) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
-}
-}  // namespace
-
 void AudioHighPassFilter::set_cutoffFrequency(float hz) {
-    cutoffFrequency_ = Sane(hz, 10.0f, 22000.0f, 5000.0f);
+    cutoffFrequency_ = Mathf::ClampFinite(hz, 10.0f, 22000.0f, 5000.0f);
 }
 void AudioHighPassFilter::set_highpassResonanceQ(float q) {
-    highpassResonanceQ_ = Sane(q, 1.0f, 10.0f, 1.0f);
+    highpassResonanceQ_ = Mathf::ClampFinite(q, 1.0f, 10.0f, 1.0f);
 }
 
 void AudioHighPassFilter::Awake() {

@@ -4,20 +4,15 @@
 #include <cmath>
 
 #include "engine/audio/AudioFilterResponse.h"
+#include "engine/math/Mathf.h"
 
 namespace engine {
 
-namespace {
-float Sane(float v, float lo, float hi, float fallback) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
-}
-}  // namespace
-
 void AudioLowPassFilter::set_cutoffFrequency(float hz) {
-    cutoffFrequency_ = Sane(hz, 10.0f, 22000.0f, 5000.0f);
+    cutoffFrequency_ = Mathf::ClampFinite(hz, 10.0f, 22000.0f, 5000.0f);
 }
 void AudioLowPassFilter::set_lowpassResonanceQ(float q) {
-    lowpassResonanceQ_ = Sane(q, 1.0f, 10.0f, 1.0f);
+    lowpassResonanceQ_ = Mathf::ClampFinite(q, 1.0f, 10.0f, 1.0f);
 }
 
 void AudioLowPassFilter::Awake() {

@@ -10,14 +10,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/math/Mathf.h"
 
 namespace engine {
 
 namespace {
-
-float Sane(float v, float lo, float hi, float fallback) {
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
-}
 
 // Moves a play position by one step; answers false when a clip that does not loop has ended.
 bool Advance(double& time, bool& ticking, double step, const AudioClip* clip, bool loop) {
@@ -62,22 +59,22 @@ void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
 }
 
 void AudioSource::set_volume(float v) {
-    volume_ = Sane(v, 0.0f, 1.0f, 0.0f);
+    volume_ = Mathf::ClampFinite(v, 0.0f, 1.0f, 0.0f);
 }
 void AudioSource::set_pitch(float p) {
-    pitch_ = Sane(p, -3.0f, 3.0f, 1.0f);
+    pitch_ = Mathf::ClampFinite(p, -3.0f, 3.0f, 1.0f);
 }
 void AudioSource::set_spatialBlend(float v) {
-    spatialBlend_ = Sane(v, 0.0f, 1.0f, 0.0f);
+    spatialBlend_ = Mathf::ClampFinite(v, 0.0f, 1.0f, 0.0f);
 }
 void AudioSource::set_minDistance(float v) {
-    minDistance_ = Sane(v, 0.0f, 1e9f, 1.0f);
+    minDistance_ = Mathf::ClampFinite(v, 0.0f, 1e9f, 1.0f);
 }
 void AudioSource::set_maxDistance(float v) {
-    maxDistance_ = Sane(v, 0.0f, 1e9f, 500.0f);
+    maxDistance_ = Mathf::ClampFinite(v, 0.0f, 1e9f, 500.0f);
 }
 void AudioSource::set_dopplerLevel(float v) {
-    dopplerLevel_ = Sane(v, 0.0f, 5.0f, 1.0f);
+    dopplerLevel_ = Mathf::ClampFinite(v, 0.0f, 5.0f, 1.0f);
 }
 void AudioSource::set_priority(int v) {
     priority_ = std::clamp(v, 0, 256);
@@ -151,7 +148,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     }
     OneShot o;
     o.clip = std::move(clip);
-    o.volumeScale = Sane(volumeScale, 0.0f, 1.0f, 0.0f);
+    o.volumeScale = Mathf::ClampFinite(volumeScale, 0.0f, 1.0f, 0.0f);
     oneShots_.push_back(std::move(o));
 }
 

@@ -26,6 +26,10 @@ struct Mathf {
         return lo > t ? lo : t;
     }
     static constexpr float Clamp01(float x) { return Clamp(x, 0.0f, 1.0f); }
+    // Clamp for values from outside (settings, files, peers): a NaN or infinity gives `fallback`.
+    static constexpr float ClampFinite(float x, float lo, float hi, float fallback) {
+        return x - x == 0.0f ? Clamp(x, lo, hi) : fallback;  // x - x is NaN only for NaN and infinities
+    }
 
     static constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
     static constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }

@@ -181,3 +181,12 @@ TEST(MathfTest, PerlinNoiseIsSmoothBoundedAndRepeatable) {
 
 }  // namespace
 }  // namespace engine
+
+TEST(MathfTest, ClampFiniteGivesTheFallbackForNaNAndInfinities) {
+    using engine::Mathf;
+    EXPECT_FLOAT_EQ(Mathf::ClampFinite(5.0f, 0.0f, 1.0f, 0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(Mathf::ClampFinite(-2.0f, 0.0f, 1.0f, 0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(Mathf::ClampFinite(std::nanf(""), 0.0f, 1.0f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(Mathf::ClampFinite(Mathf::Infinity, 0.0f, 1.0f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(Mathf::ClampFinite(-Mathf::Infinity, 0.0f, 1.0f, 0.5f), 0.5f);
+}
