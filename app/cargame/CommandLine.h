@@ -19,6 +19,7 @@ public:
         std::string drive;
         float seconds = 10.0f;
         bool secondsGiven = false;
+        std::string script;
     };
 
     // Returned by Parse when the program should go on and run.

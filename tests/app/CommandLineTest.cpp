@@ -60,6 +60,12 @@ TEST(CommandLine, LimitsOnBothSides) {
         {{"--headless", "--screenshot", "a.png"}, false},
         {{"--headless", "--drive", "d.json"}, false},
         {{"--headless", "--drive", "d.json", "--scene", "TestDrive"}, true},
+        {{"--headless", "--script", "s.json"}, true},
+        {{"--script", "s.json", "--scene", "TestDrive"}, true},
+        {{"--script", ""}, false},
+        {{"--script", "s.json", "--drive", "d.json"}, false},
+        {{"--script", "s.json", "--screenshot", "a.png"}, false},
+        {{"--headless", "--script", "s.json", "--frames", "3"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -95,7 +101,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     EXPECT_EQ(p.code, 0);
     EXPECT_EQ(p.out, CommandLine::Help());
     for (const char* name : {"--help", "--headless", "--frames", "--scene", "--dt", "--screenshot", "--width",
-                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds"})
+                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
 }
 
