@@ -49,11 +49,15 @@ CLI::App& Describe(CLI::App& app) {
     app.footer(
         "Forms:\n"
         "  cargame [--scene NAME] [--width W --height H] [--fullscreen]   a window, played in real time\n"
-        "  cargame --screenshot FILE [--frames N] [--scene NAME]          N frames in a hidden window, then a PNG\n"
+        "  cargame --screenshot FILE [--frames N] [--scene NAME]          N frames in a hidden window, then "
+        "a PNG\n"
         "  cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]  no window\n"
-        "  cargame --headless --scene NAME --drive FILE --seconds S      a scripted drive, one JSON line a second\n"
-        "  cargame [--screenshot FILE] --drive FILE [--seconds S]         the test drive scripted, in a window\n"
-        "  cargame [--headless] [--scene NAME] --script FILE              a scripted session (exit 2: malformed,\n"
+        "  cargame --headless --scene NAME --drive FILE --seconds S      a scripted drive, one JSON line a "
+        "second\n"
+        "  cargame [--screenshot FILE] --drive FILE [--seconds S]         the test drive scripted, in a "
+        "window\n"
+        "  cargame [--headless] [--scene NAME] --script FILE              a scripted session (exit 2: "
+        "malformed,\n"
         "                                                                 3: a step failed)");
     return app;
 }
@@ -62,9 +66,12 @@ CLI::App& Describe(CLI::App& app) {
 std::string CheckCombination(const CommandLine::Options& o) {
     if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window: drop --headless";
     if (o.headless && !o.drive.empty() && o.scene.empty()) return "--drive needs --scene when headless";
-    if (!o.script.empty() && !o.drive.empty()) return "--script and --drive: give the drive as the script's drive steps";
-    if (!o.script.empty() && !o.screenshot.empty()) return "--script and --screenshot: use the script's screenshot steps";
-    if (!o.script.empty() && o.frames >= 0) return "--script and --frames: the script decides when the run ends";
+    if (!o.script.empty() && !o.drive.empty())
+        return "--script and --drive: give the drive as the script's drive steps";
+    if (!o.script.empty() && !o.screenshot.empty())
+        return "--script and --screenshot: use the script's screenshot steps";
+    if (!o.script.empty() && o.frames >= 0)
+        return "--script and --frames: the script decides when the run ends";
     return {};
 }
 

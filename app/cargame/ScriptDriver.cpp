@@ -63,13 +63,15 @@ bool IsWithin(const GameObject* go, const GameObject* root) {
 std::string CheckSeconds(const Json& step, const char* key, bool required) {
     if (!step.contains(key)) return required ? std::string("needs \"") + key + "\" (seconds)" : std::string();
     const Json& v = step[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() <= 0.0 || v.get<double>() > kLongest)
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() <= 0.0 ||
+        v.get<double>() > kLongest)
         return std::string("\"") + key + "\" needs seconds in (0, 36000]";
     return {};
 }
 
 std::string CheckName(const Json& v, const char* what) {
-    if (!v.is_string() || v.get<std::string>().empty()) return std::string(what) + " needs an object name or path";
+    if (!v.is_string() || v.get<std::string>().empty())
+        return std::string(what) + " needs an object name or path";
     return {};
 }
 
@@ -92,25 +94,19 @@ Outcome Touch(std::string name, Session& s, std::function<bool(Session&)> until,
     GameObject* go = nullptr;
     Vector2 point;
     if (std::string why = ScriptDriver::Pressable(name, go, point); !why.empty()) return Outcome::Fail(why);
-    const int finger = s.NewFinger();
+    const int finger = s.FingerDown(point);
     engine::Ref<GameObject> target(go);
-    engine::Input::FeedTouchDown(finger, point);
     auto lifted = [after](Session& s2) { return after ? after(s2) : Outcome::Done(); };
     auto holding = std::make_shared<Outcome::Next>();
     *holding = [=](Session& s2) -> Outcome {
         if (!until(s2)) return beside ? Outcome::Beside(*holding) : Outcome::Wait(*holding);
-        engine::Input::FeedTouchUp(finger, point);
+        s2.FingerUp(finger);
         return beside ? Outcome::Beside(lifted) : Outcome::Wait(lifted);
     };
     auto downDone = [=](Session& s2) -> Outcome {
-        if (!target) {
-            engine::Input::FeedTouchUp(finger, point);
-            return Outcome::Fail(Quoted(name) + " went away under the finger");
-        }
-        if (std::string why = CheckPressReached(finger, target.get(), name); !why.empty()) {
-            engine::Input::FeedTouchUp(finger, point);
+        if (!target) return Outcome::Fail(Quoted(name) + " went away under the finger");
+        if (std::string why = CheckPressReached(finger, target.get(), name); !why.empty())
             return Outcome::Fail(why);
-        }
         return (*holding)(s2);
     };
     return beside ? Outcome::Beside(downDone) : Outcome::Wait(downDone);
@@ -121,94 +117,98 @@ Outcome Touch(std::string name, Session& s, std::function<bool(Session&)> until,
 void AddBuiltIns(std::map<std::string, Kind, std::less<>>& k) {
     k["press"] = {[](const Json& st) { return CheckName(st["press"], "press"); },
                   [](const Json& st, Session& s) {
-                      return Touch(st["press"].get<std::string>(), s, [](Session&) { return true; }, false);
+                      return Touch(
+                          st["press"].get<std::string>(), s, [](Session&) { return true; }, false);
                   },
                   {}};
 
     k["hold"] = {[](const Json& st) {
-                      std::string why = CheckName(st["hold"], "hold");
-                      return why.empty() ? CheckSeconds(st, "for", true) : why;
-                  },
-                  [](const Json& st, Session& s) {
-                      const float end = s.time() + st["for"].get<float>();
-                      return Touch(st["hold"].get<std::string>(), s,
-                                   [end](Session& s2) { return s2.time() + 1e-4f >= end; }, true);
-                  },
+                     std::string why = CheckName(st["hold"], "hold");
+                     return why.empty() ? CheckSeconds(st, "for", true) : why;
+                 },
+                 [](const Json& st, Session& s) {
+                     const float end = s.time() + st["for"].get<float>();
+                     return Touch(
+                         st["hold"].get<std::string>(), s,
+                         [end](Session& s2) { return s2.time() + 1e-4f >= end; }, true);
+                 },
                  {"for"}};
 
     k["type"] = {[](const Json& st) -> std::string {
-                      const Json& a = st["type"];
-                      if (!a.is_object() || !a.contains("field") || !a.contains("text") || a.size() != 2)
-                          return "type needs {\"field\": name, \"text\": \"...\"}";
-                      if (std::string why = CheckName(a["field"], "type's field"); !why.empty()) return why;
-                      if (!a["text"].is_string()) return "type's text needs a string";
-                      return {};
-                  },
-                  [](const Json& st, Session& s) -> Outcome {
-                      const std::string field = st["type"]["field"].get<std::string>();
-                      const std::string text = st["type"]["text"].get<std::string>();
-                      GameObject* go = ScriptDriver::FindObject(field);
-                      auto* input = go ? go->GetComponent<engine::InputField>() : nullptr;
-                      if (go && !input) return Outcome::Fail(Quoted(field) + " is not an input field");
-                      if (input && input->readOnly) return Outcome::Fail(Quoted(field) + " is read-only");
-                      engine::Ref<engine::InputField> target(input);
-                      return Touch(
-                          field, s, [](Session&) { return true; }, false, [=](Session&) -> Outcome {
-                              if (!target || !target->isFocused())
-                                  return Outcome::Fail(Quoted(field) + " took no focus from the tap");
-                              // Over what it held, as select-all and typing would.
-                              target->SelectAll();
-                              engine::Input::FeedText(text);
-                              return Outcome::Wait([](Session&) { return Outcome::Done(); });
-                          });
-                  },
+                     const Json& a = st["type"];
+                     if (!a.is_object() || !a.contains("field") || !a.contains("text") || a.size() != 2)
+                         return "type needs {\"field\": name, \"text\": \"...\"}";
+                     if (std::string why = CheckName(a["field"], "type's field"); !why.empty()) return why;
+                     if (!a["text"].is_string()) return "type's text needs a string";
+                     return {};
+                 },
+                 [](const Json& st, Session& s) -> Outcome {
+                     const std::string field = st["type"]["field"].get<std::string>();
+                     const std::string text = st["type"]["text"].get<std::string>();
+                     GameObject* go = ScriptDriver::FindObject(field);
+                     auto* input = go ? go->GetComponent<engine::InputField>() : nullptr;
+                     if (go && !input) return Outcome::Fail(Quoted(field) + " is not an input field");
+                     if (input && input->readOnly) return Outcome::Fail(Quoted(field) + " is read-only");
+                     engine::Ref<engine::InputField> target(input);
+                     return Touch(
+                         field, s, [](Session&) { return true; }, false,
+                         [=](Session&) -> Outcome {
+                             if (!target || !target->isFocused())
+                                 return Outcome::Fail(Quoted(field) + " took no focus from the tap");
+                             // Over what it held, as select-all and typing would.
+                             target->SelectAll();
+                             engine::Input::FeedText(text);
+                             return Outcome::Wait([](Session&) { return Outcome::Done(); });
+                         });
+                 },
                  {}};
 
-    k["wait_for"] = {[](const Json& st) {
-                          std::string why = CheckName(st["wait_for"], "wait_for");
-                          return why.empty() ? CheckSeconds(st, "timeout", false) : why;
-                      },
-                      [](const Json& st, Session& s) -> Outcome {
-                          const std::string name = st["wait_for"].get<std::string>();
-                          const float timeout = st.contains("timeout") ? st["timeout"].get<float>() : 10.0f;
-                          const float end = s.time() + timeout;
-                          auto poll = std::make_shared<Outcome::Next>();
-                          *poll = [=](Session& s2) -> Outcome {
-                              if (GameObject::Find(name)) return Outcome::Done();
-                              if (s2.time() + 1e-4f >= end)
-                                  return Outcome::Fail(Quoted(name) + " did not appear within " + Seconds(timeout));
-                              return Outcome::Wait(*poll);
-                          };
-                          return (*poll)(s);
-                      },
-                     {"timeout"}};
+    k["wait_for"] = {
+        [](const Json& st) {
+            std::string why = CheckName(st["wait_for"], "wait_for");
+            return why.empty() ? CheckSeconds(st, "timeout", false) : why;
+        },
+        [](const Json& st, Session& s) -> Outcome {
+            const std::string name = st["wait_for"].get<std::string>();
+            const float timeout = st.contains("timeout") ? st["timeout"].get<float>() : 10.0f;
+            const float end = s.time() + timeout;
+            auto poll = std::make_shared<Outcome::Next>();
+            *poll = [=](Session& s2) -> Outcome {
+                if (GameObject::Find(name)) return Outcome::Done();
+                if (s2.time() + 1e-4f >= end)
+                    return Outcome::Fail(Quoted(name) + " did not appear within " + Seconds(timeout));
+                return Outcome::Wait(*poll);
+            };
+            return (*poll)(s);
+        },
+        {"timeout"}};
 
-    k["dump"] = {[](const Json& st) -> std::string {
-                      return st["dump"] == true ? std::string() : "dump needs true";
-                  },
-                  [](const Json&, Session& s) {
-                      s.out() << ScriptDriver::Dump(s.time()).dump() << "\n";
-                      s.out().flush();
-                      return Outcome::Done();
-                  },
-                 {}};
+    k["dump"] = {
+        [](const Json& st) -> std::string { return st["dump"] == true ? std::string() : "dump needs true"; },
+        [](const Json&, Session& s) {
+            s.out() << ScriptDriver::Dump(s.time()).dump() << "\n";
+            s.out().flush();
+            return Outcome::Done();
+        },
+        {}};
 
     k["screenshot"] = {[](const Json& st) -> std::string {
-                            const Json& v = st["screenshot"];
-                            return v.is_string() && !v.get<std::string>().empty() ? std::string()
-                                                                                  : "screenshot needs a file name";
-                        },
-                        [](const Json& st, Session& s) -> Outcome {
-                            if (!s.settings().window)
-                                return Outcome::Fail("a screenshot needs a window: run without --headless");
-                            const std::string path = st["screenshot"].get<std::string>();
-                            engine::ScreenCapture::CaptureScreenshot(path);
-                            return Outcome::Wait([path](Session&) {
-                                return engine::ScreenCapture::lastResult()
-                                           ? Outcome::Done()
-                                           : Outcome::Fail(Quoted(path) + " could not be written");
-                            });
-                        },
+                           const Json& v = st["screenshot"];
+                           return v.is_string() && !v.get<std::string>().empty()
+                                      ? std::string()
+                                      : "screenshot needs a file name";
+                       },
+                       [](const Json& st, Session& s) -> Outcome {
+                           if (!s.settings().window)
+                               return Outcome::Fail("a screenshot needs a window: run without --headless");
+                           const std::string path = st["screenshot"].get<std::string>();
+                           engine::ScreenCapture::CaptureScreenshot(path);
+                           return Outcome::Wait([path](Session&) {
+                               return engine::ScreenCapture::lastResult()
+                                          ? Outcome::Done()
+                                          : Outcome::Fail(Quoted(path) + " could not be written");
+                           });
+                       },
                        {}};
 }
 
@@ -286,13 +286,30 @@ bool ScriptDriver::HasStep(std::string_view key) {
 
 // ---- running ------------------------------------------------------------------------------------
 
+int ScriptDriver::Session::FingerDown(Vector2 point) {
+    const int finger = nextFinger_++;
+    engine::Input::FeedTouchDown(finger, point);
+    down_.emplace_back(finger, point);
+    return finger;
+}
+
+void ScriptDriver::Session::FingerUp(int finger) {
+    for (auto it = down_.begin(); it != down_.end(); ++it) {
+        if (it->first != finger) continue;
+        engine::Input::FeedTouchUp(finger, it->second);
+        down_.erase(it);
+        return;
+    }
+}
+
 int ScriptDriver::Check(const std::string& text, std::string& why) {
     std::vector<Step> steps;
     why = ParseSteps(text, steps);
     return why.empty() ? kOk : kMalformed;
 }
 
-int ScriptDriver::RunFile(const std::string& path, const Settings& settings, std::ostream& out, std::ostream& err) {
+int ScriptDriver::RunFile(const std::string& path, const Settings& settings, std::ostream& out,
+                          std::ostream& err) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
@@ -303,13 +320,21 @@ int ScriptDriver::RunFile(const std::string& path, const Settings& settings, std
     return Run(text.str(), settings, out, err);
 }
 
-int ScriptDriver::Run(const std::string& text, const Settings& settings, std::ostream& out, std::ostream& err) {
+int ScriptDriver::Run(const std::string& text, const Settings& settings, std::ostream& out,
+                      std::ostream& err) {
     std::vector<Step> steps;
     if (std::string why = ParseSteps(text, steps); !why.empty()) {
         err << "cargame: the script is malformed: " << why << "\n";
         return kMalformed;
     }
     Session s(settings, out);
+    // Fingers a failed or cut-short step left down lift at the next frame, whoever steps it.
+    struct LiftAtEnd {
+        Session& s;
+        ~LiftAtEnd() {
+            while (!s.down_.empty()) s.FingerUp(s.down_.back().first);
+        }
+    } liftAtEnd{s};
     if (!(s.settings_.dt > 0.0f) || !std::isfinite(s.settings_.dt)) s.settings_.dt = 1.0f / 60.0f;
     if (!s.settings_.frame) s.settings_.frame = [](float dt) { engine::PlayerLoop::Frame(dt); };
 
@@ -343,7 +368,8 @@ int ScriptDriver::Run(const std::string& text, const Settings& settings, std::os
     long long frames = 0;
     std::string why;
     for (;;) {
-        while (blocking.empty() && next < steps.size() && steps[next].t <= s.clock_ + s.settings_.dt * 1e-3f) {
+        while (blocking.empty() && next < steps.size() &&
+               steps[next].t <= s.clock_ + s.settings_.dt * 1e-3f) {
             const size_t i = next++;
             const Kind& kind = Kinds().find(steps[i].key)->second;
             if (!file(i, kind.start(steps[i].json, s), why)) return fail(i, why);
@@ -390,7 +416,8 @@ GameObject* ScriptDriver::FindObject(std::string_view nameOrPath) {
             if (g->name() == want) found = g;
         } else {
             const std::string path = PathOf(g);
-            const bool tail = path.size() > want.size() && path.compare(path.size() - want.size(), want.size(), want) == 0 &&
+            const bool tail = path.size() > want.size() &&
+                              path.compare(path.size() - want.size(), want.size(), want) == 0 &&
                               path[path.size() - want.size() - 1] == '/';
             if (path == want || (!rooted && tail)) found = g;
         }
@@ -406,17 +433,21 @@ std::string ScriptDriver::WhyNotPressable(GameObject* go, Vector2& point) {
     auto* rt = dynamic_cast<engine::RectTransform*>(go->transform());
     engine::Canvas* canvas = go->GetComponentInParent<engine::Canvas>();
     if (!rt || !canvas) return name + " is not on a canvas";
-    if (!canvas->rootCanvas() || !canvas->rootCanvas()->isActiveAndEnabled()) return name + " is on a hidden canvas";
+    if (!canvas->rootCanvas() || !canvas->rootCanvas()->isActiveAndEnabled())
+        return name + " is on a hidden canvas";
     for (engine::Selectable* sel : go->GetComponents<engine::Selectable>()) {
         if (!sel->enabled()) return name + " is disabled";
         if (!sel->IsInteractable()) return name + " is not interactable";
     }
     engine::UiSystem::UpdateLayout();
     point = rt->LocalPointToScreenPoint(rt->rect().center());
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-    if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x < 0 || point.y < 0 || point.x >= w || point.y >= h)
+    const float w = static_cast<float>(engine::Screen::width()),
+                h = static_cast<float>(engine::Screen::height());
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || point.x < 0 || point.y < 0 || point.x >= w ||
+        point.y >= h)
         return name + " is off the screen at " + PointText(point);
-    if (engine::EventSystem::IsPointerBlocked(point)) return name + " is under an overlay at " + PointText(point);
+    if (engine::EventSystem::IsPointerBlocked(point))
+        return name + " is under an overlay at " + PointText(point);
     const auto hits = engine::EventSystem::RaycastAll(point);
     if (hits.empty()) return name + " takes no touch at " + PointText(point);
     GameObject* top = hits.front().gameObject;

@@ -27,6 +27,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Reflection.h"
@@ -55,8 +56,9 @@ public:
         float time() const { return clock_; }
         const Settings& settings() const { return settings_; }
         std::ostream& out() { return out_; }
-        // A finger id of its own for each press, clear of real fingers.
-        int NewFinger() { return nextFinger_++; }
+        // A finger of its own, clear of real finger ids, down at a screen point; its id.
+        int FingerDown(engine::Vector2 point);
+        void FingerUp(int finger);
 
     private:
         friend class ScriptDriver;
@@ -65,6 +67,7 @@ public:
         std::ostream& out_;
         float clock_ = 0.0f;
         int nextFinger_ = 1000;
+        std::vector<std::pair<int, engine::Vector2>> down_;  // lifted when the run ends
     };
 
     // Where a step has got to. Running steps are asked again after each frame.
@@ -72,9 +75,9 @@ public:
         enum class State { Done, Failed, Running };
         using Next = std::function<Outcome(Session&)>;
         State state = State::Done;
-        std::string why;          // Failed: what went wrong
-        Next next;                // Running: asked after the next frame
-        bool beside = false;      // Running beside the steps after it
+        std::string why;      // Failed: what went wrong
+        Next next;            // Running: asked after the next frame
+        bool beside = false;  // Running beside the steps after it
         static Outcome Done() { return {}; }
         static Outcome Fail(std::string why) { return {State::Failed, std::move(why), nullptr, false}; }
         static Outcome Wait(Next next) { return {State::Running, {}, std::move(next), false}; }
@@ -99,7 +102,8 @@ public:
     static int Check(const std::string& text, std::string& why);
     // Checks, then plays the script. Failures and malformed files go to `err`; dumps to `out`.
     static int Run(const std::string& text, const Settings& settings, std::ostream& out, std::ostream& err);
-    static int RunFile(const std::string& path, const Settings& settings, std::ostream& out, std::ostream& err);
+    static int RunFile(const std::string& path, const Settings& settings, std::ostream& out,
+                       std::ostream& err);
 
     // ---- for step kinds ----
     // By name or path, active objects first, then inactive ones; null when none.
@@ -108,7 +112,8 @@ public:
     // gets the screen point.
     static std::string WhyNotPressable(engine::GameObject* go, engine::Vector2& point);
     // Looks the object up and checks it can be pressed: empty when fine.
-    static std::string Pressable(std::string_view nameOrPath, engine::GameObject*& go, engine::Vector2& point);
+    static std::string Pressable(std::string_view nameOrPath, engine::GameObject*& go,
+                                 engine::Vector2& point);
     // The visible screen as one JSON object: {"t", "canvases": [{"name", "sortingOrder"}],
     // "buttons": [{"name", "path", "type", "label", "interactable"}], "texts": [{"path", "text"}]}.
     static engine::Json Dump(float t);

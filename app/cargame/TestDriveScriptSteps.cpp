@@ -23,7 +23,8 @@ bool ReadSample(const engine::Json& step, TorvaCarScriptedDrive::Sample& sample,
     engine::Json one = fields;
     one["t"] = 0;
     std::vector<TorvaCarScriptedDrive::Sample> samples;
-    if (!TorvaCarScriptedDrive::Parse(engine::Json::array({one}).dump(), samples, why) || samples.size() != 1) {
+    if (!TorvaCarScriptedDrive::Parse(engine::Json::array({one}).dump(), samples, why) ||
+        samples.size() != 1) {
         why = "drive's inputs: " + why;
         return false;
     }
@@ -46,8 +47,9 @@ void TestDriveScriptSteps::Register() {
         std::string why;
         if (!ReadSample(step, sample, why)) return Outcome::Fail(why);
         TestDriveDirector* director = TestDriveDirector::Instance();
-        if (!director) return Outcome::Fail(std::string("no test drive is running (the \"") +
-                                            TestDriveDirector::kSceneName + "\" map)");
+        if (!director)
+            return Outcome::Fail(std::string("no test drive is running (the \"") +
+                                 TestDriveDirector::kSceneName + "\" map)");
         if (!director->car()) return Outcome::Fail("the map has no car to drive");
         // Holds from now (the director's script restarts its clock) until the next drive step.
         director->SetScript({sample});

@@ -79,8 +79,8 @@ TEST(CommandLine, LimitsOnBothSides) {
 }
 
 TEST(CommandLine, ValuesReachTheOptions) {
-    const Parsed p = ParseArgs({"--headless", "--frames", "2", "--frames", "5", "--scene", "Yard", "--dt", "0.5",
-                          "--seconds", "3", "--drive", "d.json"});
+    const Parsed p = ParseArgs({"--headless", "--frames", "2", "--frames", "5", "--scene", "Yard", "--dt",
+                                "0.5", "--seconds", "3", "--drive", "d.json"});
     ASSERT_EQ(p.code, CommandLine::kRun) << p.err;
     EXPECT_TRUE(p.o.headless);
     EXPECT_EQ(p.o.frames, 5);  // the last one given holds

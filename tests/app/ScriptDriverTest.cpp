@@ -164,11 +164,14 @@ TEST_F(ScriptDriverTest, MalformedFilesRunNothing) {
 TEST_F(ScriptDriverTest, HoldsRunBesideLaterStepsAndAddedKindsCheckThem) {
     // A check of the registry, as later work adds its own.
     ScriptDriver::StepKind expect;
-    expect.check = [](const Json& st) { return st["expect_held"].is_boolean() ? "" : "expect_held needs true/false"; };
+    expect.check = [](const Json& st) {
+        return st["expect_held"].is_boolean() ? "" : "expect_held needs true/false";
+    };
     expect.start = [](const Json& st, ScriptDriver::Session&) {
         const bool want = st["expect_held"].get<bool>();
-        return TouchControls::GetButton("Gas") == want ? ScriptDriver::Outcome::Done()
-                                                         : ScriptDriver::Outcome::Fail("\"Gas\" is not as expected");
+        return TouchControls::GetButton("Gas") == want
+                   ? ScriptDriver::Outcome::Done()
+                   : ScriptDriver::Outcome::Fail("\"Gas\" is not as expected");
     };
     ScriptDriver::RegisterStep("expect_held", expect);
     ASSERT_TRUE(ScriptDriver::HasStep("expect_held"));
@@ -178,11 +181,17 @@ TEST_F(ScriptDriverTest, HoldsRunBesideLaterStepsAndAddedKindsCheckThem) {
     EXPECT_EQ(r.code, ScriptDriver::kOk) << r.err;
     EXPECT_EQ(clicks, 1);  // pressed while the hold went on
     EXPECT_EQ(Play(R"([{"t": 0, "expect_held": true}])").code, ScriptDriver::kStepFailed);
+    // A run cut short by a failure does not leave its finger on the button.
+    EXPECT_EQ(Play(R"([{"t": 0, "hold": "Gas Button", "for": 5}, {"t": 0.2, "expect_held": false}])").code,
+              ScriptDriver::kStepFailed);
+    PlayerLoop::Step(1);
+    EXPECT_FALSE(TouchControls::GetButton("Gas"));
 }
 
 TEST_F(ScriptDriverTest, TypesIntoAFieldAndWaitsForObjects) {
     field->set_text("old");
-    Result r = Play(R"([{"t": 0, "type": {"field": "Name", "text": "Kelvo ك"}}, {"t": 0, "wait_for": "Play"}])");
+    Result r =
+        Play(R"([{"t": 0, "type": {"field": "Name", "text": "Kelvo ك"}}, {"t": 0, "wait_for": "Play"}])");
     EXPECT_EQ(r.code, ScriptDriver::kOk) << r.err;
     EXPECT_EQ(field->text(), "Kelvo ك");
 

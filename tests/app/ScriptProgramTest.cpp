@@ -32,8 +32,9 @@ Outcome Play(const std::string& name, const std::string& script, const std::stri
     std::ofstream(file) << script;
     setenv("CARGAME_CONTENT_DIR", CARGAME_CONTENT_DIR, 1);
     setenv("CARGAME_AUDIO", "off", 1);
-    const std::string command = std::string("'") + CARGAME_PROGRAM + "' " + flags + " --scene TestDrive --script '" +
-                                file.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    const std::string command = std::string("'") + CARGAME_PROGRAM + "' " + flags +
+                                " --scene TestDrive --script '" + file.string() + "' > '" + out.string() +
+                                "' 2> '" + err.string() + "'";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
@@ -47,8 +48,8 @@ TEST(ScriptProgram, ExitStatusesHeadless) {
     };
     const Case cases[] = {
         {"press-and-dump",
-         R"([{"t": 0.2, "drive": {"throttle": 1}}, {"t": 0.5, "press": "Brake Pedal"}, {"t": 1, "dump": true}])", 0,
-         R"("name":"Gas Pedal")"},
+         R"([{"t": 0.2, "drive": {"throttle": 1}}, {"t": 0.5, "press": "Brake Pedal"}, {"t": 1, "dump": true}])",
+         0, R"("name":"Gas Pedal")"},
         {"missing", R"([{"t": 0.5, "press": "No Such Button"}])", 3, "there is no object \"No Such Button\""},
         {"headless-shot", R"([{"t": 0, "screenshot": "never.png"}])", 3, "needs a window"},
         {"bad-drive", R"([{"t": 0, "drive": {"throttle": "full"}}])", 2, "drive's inputs"},
@@ -57,17 +58,20 @@ TEST(ScriptProgram, ExitStatusesHeadless) {
     for (const Case& c : cases) {
         const Outcome r = Play(c.name, c.script, "--headless");
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << c.name << ": " << r.out << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos)
+            << c.name << ": " << r.out << r.err;
     }
 }
 
 TEST(ScriptProgram, ScreenshotStepInAWindow) {
     if (!engine::Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
-    const std::filesystem::path shot = std::filesystem::path(CARGAME_APP_OUT_DIR) / "scripts" / "step-shot.png";
+    const std::filesystem::path shot =
+        std::filesystem::path(CARGAME_APP_OUT_DIR) / "scripts" / "step-shot.png";
     std::filesystem::remove(shot);
-    const Outcome r = Play("window-shot", R"([{"t": 0.1, "press": "Gas Pedal"}, {"t": 0.2, "screenshot": ")" +
-                                          shot.string() + R"("}])",
-                       "--hidden --width 960 --height 540");
+    const Outcome r =
+        Play("window-shot",
+             R"([{"t": 0.1, "press": "Gas Pedal"}, {"t": 0.2, "screenshot": ")" + shot.string() + R"("}])",
+             "--hidden --width 960 --height 540");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(shot));
 }

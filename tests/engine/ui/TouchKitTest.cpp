@@ -37,7 +37,8 @@ TEST_F(UiTest, TouchButtonFlagsAcrossFrames) {
     gas->gameObject()->SetActive(true);  // registers under the name set after creation
     ASSERT_TRUE(TouchControls::HasButton("Gas"));
     std::vector<std::string> events;
-    gas->onPointerDown.Add([&](PointerEventData& e) { events.push_back("down " + std::to_string(e.pointerId)); });
+    gas->onPointerDown.Add(
+        [&](PointerEventData& e) { events.push_back("down " + std::to_string(e.pointerId)); });
     gas->onPointerUp.Add([&](PointerEventData& e) { events.push_back("up " + std::to_string(e.pointerId)); });
 
     // What is fed before a frame; the flags the frame then reads.
@@ -46,11 +47,16 @@ TEST_F(UiTest, TouchButtonFlagsAcrossFrames) {
         bool held, pressed, released;
     };
     const Frame frames[] = {
-        {"", false, false, false},        {"finger 1 down", true, true, false},
-        {"", true, false, false},         {"finger 2 down", true, false, false},
-        {"finger 1 up", true, false, false}, {"finger 2 up", false, false, true},
-        {"", false, false, false},        {"mouse down", true, true, false},
-        {"mouse up", false, false, true},   {"finger 3 down off it", false, false, false},
+        {"", false, false, false},
+        {"finger 1 down", true, true, false},
+        {"", true, false, false},
+        {"finger 2 down", true, false, false},
+        {"finger 1 up", true, false, false},
+        {"finger 2 up", false, false, true},
+        {"", false, false, false},
+        {"mouse down", true, true, false},
+        {"mouse up", false, false, true},
+        {"finger 3 down off it", false, false, false},
     };
     for (const Frame& f : frames) {
         const std::string feed = f.feed;
@@ -156,10 +162,10 @@ TEST_F(UiTest, TouchPadAxesFromADrag) {
         float x, y;  // the axes that frame
     };
     const Frame frames[] = {
-        {1, "down", {0, 0}, 0, 0},     {1, "move", {4, 0}, 2, 0},       // below any drag threshold
-        {1, "", {}, 0, 0},             {1, "move", {24, -10}, 10, -10}, {2, "down", {50, 50}, 0, 0},
-        {2, "move", {90, 90}, 0, 0},   // a second finger on the pad is ignored
-        {1, "up", {24, -10}, 0, 0},    {2, "move", {100, 90}, 0, 0},
+        {1, "down", {0, 0}, 0, 0},   {1, "move", {4, 0}, 2, 0},  // below any drag threshold
+        {1, "", {}, 0, 0},           {1, "move", {24, -10}, 10, -10},
+        {2, "down", {50, 50}, 0, 0}, {2, "move", {90, 90}, 0, 0},  // a second finger on the pad is ignored
+        {1, "up", {24, -10}, 0, 0},  {2, "move", {100, 90}, 0, 0},
     };
     for (const Frame& f : frames) {
         const Vector2 p = At(f.to);
