@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UiTestUtil.h"
+#include "engine/core/Instantiate.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchControls.h"
 #include "engine/ui/Image.h"
@@ -194,4 +195,19 @@ TEST_F(UiTest, TouchPadAxesFromADrag) {
     PlayerLoop::Step(1);
     EXPECT_FALSE(pad->touched());
     EXPECT_EQ(events.size(), 5u);  // its move and its lift
+}
+
+TEST_F(UiTest, TouchButtonCopiesRegisterUnderTheirName) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* rt = Box("Exit", canvas->transform(), {0, 0}, {100, 100});
+    rt->gameObject()->SetActive(false);
+    rt->gameObject()->AddComponent<Image>();
+    rt->gameObject()->AddComponent<TouchButton>()->buttonName = "Exit-Car";
+    EXPECT_FALSE(TouchControls::HasButton("Exit-Car"));  // an inactive template is not in the registry
+    GameObject* copy = Instantiate(rt->gameObject(), canvas->transform());
+    copy->SetActive(true);
+    EXPECT_TRUE(TouchControls::HasButton("Exit-Car"));
+    Object::Destroy(copy);
+    PlayerLoop::Step(1);
+    EXPECT_FALSE(TouchControls::HasButton("Exit-Car"));
 }
