@@ -24,6 +24,7 @@ struct Change {
 };
 
 struct Axis {
+    int registrations = 0;  // several widgets (and readers) may register one axis
     float value = 0.0f;
     bool perFrame = false;  // a touch pad's: drag deltas, 0 in a frame without any
     float pending = 0.0f;   // deltas not yet settled
@@ -91,11 +92,11 @@ bool TouchControls::GetButtonUp(std::string_view name) {
 
 void TouchControls::RegisterAxis(std::string_view name) {
     Input::EnsureRegistered();
-    S().axes.try_emplace(std::string(name));
+    ++S().axes.try_emplace(std::string(name)).first->second.registrations;
 }
 void TouchControls::UnregisterAxis(std::string_view name) {
     auto it = S().axes.find(name);
-    if (it != S().axes.end()) S().axes.erase(it);
+    if (it != S().axes.end() && --it->second.registrations <= 0) S().axes.erase(it);
 }
 bool TouchControls::HasAxis(std::string_view name) {
     return S().axes.find(name) != S().axes.end();

@@ -32,7 +32,8 @@ public:
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
 
-    // Axes: the value holds until written again; an unregistered axis reads 0.
+    // Axes: the value holds until written again; an unregistered axis reads 0. Registrations
+    // count: the axis goes when the last one is undone (writing a new axis registers it once).
     static void RegisterAxis(std::string_view name);
     static void UnregisterAxis(std::string_view name);
     static bool HasAxis(std::string_view name);

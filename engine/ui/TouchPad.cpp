@@ -16,8 +16,11 @@ void TouchPad::OnEnable() {
     axisX_ = horizontalAxisName;
     axisY_ = verticalAxisName;
     // Registered as per-frame axes from the start, so readers see the pad before its first drag.
-    if (!axisX_.empty()) TouchControls::AddAxisDelta(axisX_, 0.0f);
-    if (!axisY_.empty()) TouchControls::AddAxisDelta(axisY_, 0.0f);
+    for (const std::string& axis : {axisX_, axisY_}) {
+        if (axis.empty()) continue;
+        TouchControls::RegisterAxis(axis);
+        TouchControls::AddAxisDelta(axis, 0.0f);
+    }
 }
 
 void TouchPad::OnDisable() {
