@@ -87,30 +87,52 @@ std::string CheckPressReached(int finger, GameObject* target, std::string_view n
     return {};
 }
 
-// A finger down on `nameOrPath`, held until `until` says so, then lifted; `after` runs in
-// the frame after the lift.
+// A finger held until `until` says so, then lifted; `after` runs in the frame after the lift.
+struct Holding {
+    int finger;
+    std::function<bool(Session&)> until;
+    bool beside;
+    std::function<Outcome(Session&)> after;
+
+    Outcome Again(Outcome::Next next) const {
+        return beside ? Outcome::Beside(std::move(next)) : Outcome::Wait(std::move(next));
+    }
+    Outcome operator()(Session& s) const {
+        if (!until(s)) return Again(*this);
+        s.FingerUp(finger);
+        auto lifted = after;
+        return Again([lifted](Session& s2) { return lifted ? lifted(s2) : Outcome::Done(); });
+    }
+};
+
+// A finger down on `name`'s centre, once the object can be pressed; the press must reach it.
 Outcome Touch(std::string name, Session& s, std::function<bool(Session&)> until, bool beside,
               std::function<Outcome(Session&)> after = nullptr) {
     GameObject* go = nullptr;
     Vector2 point;
     if (std::string why = ScriptDriver::Pressable(name, go, point); !why.empty()) return Outcome::Fail(why);
-    const int finger = s.FingerDown(point);
+    const Holding holding{s.FingerDown(point), std::move(until), beside, std::move(after)};
     engine::Ref<GameObject> target(go);
-    auto lifted = [after](Session& s2) { return after ? after(s2) : Outcome::Done(); };
-    auto holding = std::make_shared<Outcome::Next>();
-    *holding = [=](Session& s2) -> Outcome {
-        if (!until(s2)) return beside ? Outcome::Beside(*holding) : Outcome::Wait(*holding);
-        s2.FingerUp(finger);
-        return beside ? Outcome::Beside(lifted) : Outcome::Wait(lifted);
-    };
-    auto downDone = [=](Session& s2) -> Outcome {
+    return holding.Again([=](Session& s2) -> Outcome {
         if (!target) return Outcome::Fail(Quoted(name) + " went away under the finger");
-        if (std::string why = CheckPressReached(finger, target.get(), name); !why.empty())
+        if (std::string why = CheckPressReached(holding.finger, target.get(), name); !why.empty())
             return Outcome::Fail(why);
-        return (*holding)(s2);
-    };
-    return beside ? Outcome::Beside(downDone) : Outcome::Wait(downDone);
+        return holding(s2);
+    });
 }
+
+// Until `name` is active, at most until `end` on the script clock.
+struct Waiting {
+    std::string name;
+    float timeout;
+    float end;
+    Outcome operator()(Session& s) const {
+        if (GameObject::Find(name)) return Outcome::Done();
+        if (s.time() + 1e-4f >= end)
+            return Outcome::Fail(Quoted(name) + " did not appear within " + Seconds(timeout));
+        return Outcome::Wait(*this);
+    }
+};
 
 // ---- built-in step kinds -------------------------------------------------------------------------
 
@@ -163,25 +185,16 @@ void AddBuiltIns(std::map<std::string, Kind, std::less<>>& k) {
                  },
                  {}};
 
-    k["wait_for"] = {
-        [](const Json& st) {
-            std::string why = CheckName(st["wait_for"], "wait_for");
-            return why.empty() ? CheckSeconds(st, "timeout", false) : why;
-        },
-        [](const Json& st, Session& s) -> Outcome {
-            const std::string name = st["wait_for"].get<std::string>();
-            const float timeout = st.contains("timeout") ? st["timeout"].get<float>() : 10.0f;
-            const float end = s.time() + timeout;
-            auto poll = std::make_shared<Outcome::Next>();
-            *poll = [=](Session& s2) -> Outcome {
-                if (GameObject::Find(name)) return Outcome::Done();
-                if (s2.time() + 1e-4f >= end)
-                    return Outcome::Fail(Quoted(name) + " did not appear within " + Seconds(timeout));
-                return Outcome::Wait(*poll);
-            };
-            return (*poll)(s);
-        },
-        {"timeout"}};
+    k["wait_for"] = {[](const Json& st) {
+                         std::string why = CheckName(st["wait_for"], "wait_for");
+                         return why.empty() ? CheckSeconds(st, "timeout", false) : why;
+                     },
+                     [](const Json& st, Session& s) -> Outcome {
+                         const std::string name = st["wait_for"].get<std::string>();
+                         const float timeout = st.contains("timeout") ? st["timeout"].get<float>() : 10.0f;
+                         return Waiting{name, timeout, s.time() + timeout}(s);
+                     },
+                     {"timeout"}};
 
     k["dump"] = {
         [](const Json& st) -> std::string { return st["dump"] == true ? std::string() : "dump needs true"; },
