@@ -163,7 +163,7 @@ std::unique_ptr<OnlineServices> OnlineServices::Start(const OnlineOptions& o, st
     backend_options.url = s->backend_url_;
     engine::backend::Backend::SetDefaultOptions(backend_options);
 
-    if (!settings->embedded) return s;
+    if (!settings->embedded || !o.start_servers) return s;
     // Servers elsewhere are the operator's; only this machine's addresses are served here.
     if (IsLoopbackHost(s->room_host_))
         s->StartRoomServer(&why);

@@ -29,6 +29,8 @@ struct OnlineOptions {
     std::string profile;      // empty: the default profile
     std::string room_server;  // "HOST:PORT"; empty: the connection settings' address
     std::string backend_url;  // "http://HOST:PORT"; empty: the connection settings' URL
+    // Scripted runs (screenshots, recorded drives) pick the profile and addresses only.
+    bool start_servers = true;
 };
 
 // A profile name is 1..32 of A-Z a-z 0-9 _ - (it names a folder).
