@@ -36,11 +36,13 @@ public:
     Vec3 position;
     Quat rotation;
     std::vector<std::pair<std::int32_t, int>> honks;  // times, sender
+    int writes = 0;
 
     void Honk(std::int32_t times, const std::string& /*note*/, const RpcInfo& info) {
         honks.emplace_back(times, info.sender_actor);
     }
     void OnSerializeNetworkView(NetworkStream& s, const StreamInfo&) override {
+        writes += s.isWriting() ? 1 : 0;
         s.Serialize(lights);
         s.Serialize(gear);
         s.Serialize(speed);
@@ -48,6 +50,17 @@ public:
         s.Serialize(driver);
         s.Serialize(position);
         s.Serialize(rotation);
+    }
+};
+
+// Counts the room notices of its runtime while enabled.
+class NetTestWatcher : public RoomCallbacksBehaviour {
+    ENGINE_COMPONENT(NetTestWatcher)
+public:
+    std::vector<std::string> seen;
+    void OnPlayerEnteredRoom(const PlayerRef& p) override { seen.push_back("entered:" + p->nick_name); }
+    void OnPlayerPropertiesUpdate(const PlayerRef& p, const PropertyTable&) override {
+        seen.push_back("props:" + p->nick_name);
     }
 };
 
@@ -187,6 +200,20 @@ TEST_F(NetworkSceneTest, ObservedStreamMovesTheOtherCopy) {
     EXPECT_EQ(src->gear, 5);
 }
 
+TEST_F(NetworkSceneTest, ObservedComponentsWriteAtTheSerializationRateOfTheFrameClock) {
+    RoomRuntime* a = Player("Ann", "r", true);
+    NetTestCar* car = a->Instantiate("Net/Car", {}, Quaternion::identity())->GetComponent<NetTestCar>();
+    EXPECT_EQ(car->GetComponent<NetworkViewComponent>()->SendRate(), 10);
+    for (int rate : {1, 10, 30, 60}) {
+        a->client().set_serialization_rate(rate);
+        PlayerLoop::Step(60);  // settle on the new schedule
+        int before = car->writes;
+        PlayerLoop::Step(120);  // two seconds of frames
+        EXPECT_NEAR(car->writes - before, 2 * rate, 1) << rate;
+        EXPECT_EQ(car->GetComponent<NetworkViewComponent>()->SerializationRate(), rate);
+    }
+}
+
 TEST_F(NetworkSceneTest, RemoteCallsRunByNameWithTheSenderAndWrongArgumentsAreDropped) {
     RoomRuntime* a = Player("Ann", "r", true);
     RoomRuntime* b = Player("Ben", "r", false);
@@ -274,6 +301,63 @@ TEST_F(NetworkSceneTest, CreationOutsideTheAllowListIsRefusedOnTheReceiver) {
     // The sender's own list is checked too, before anything is sent.
     EXPECT_EQ(b->Instantiate("Secret/Thing", {}, Quaternion::identity()), nullptr);
     EXPECT_EQ(b->Instantiate("../Net/Car", {}, Quaternion::identity()), nullptr);
+}
+
+TEST_F(NetworkSceneTest, SceneViewsShareTheirFixedIdAndTheMasterWritesThem) {
+    RoomRuntime* a = Player("Ann", "r", true);
+    RoomRuntime* b = Player("Ben", "r", false);
+    // The same scene object on both clients, with the id the scene gives it.
+    auto place = [](RoomRuntime* rt) {
+        GameObject* go = GameObject::Create("Switcher");
+        auto* view = go->AddComponent<NetworkViewComponent>();
+        view->scene_view_id = 7;
+        auto* car = go->AddComponent<NetTestCar>();
+        EXPECT_TRUE(rt->AddSceneView(view));
+        return car;
+    };
+    NetTestCar* at_a = place(a);
+    NetTestCar* at_b = place(b);
+    auto* view_b = at_b->GetComponent<NetworkViewComponent>();
+    EXPECT_EQ(view_b->ViewId(), 7);
+    EXPECT_TRUE(view_b->IsSceneView());
+    EXPECT_TRUE(at_a->GetComponent<NetworkViewComponent>()->IsMine());
+    EXPECT_FALSE(view_b->IsMine());
+    at_a->driver = "master";
+    ASSERT_TRUE(StepUntil([&] { return at_b->driver == "master"; }));
+    ASSERT_TRUE(view_b->RPC("Honk", RpcTarget::AllViaServer, {1, ""}));
+    ASSERT_TRUE(StepUntil([&] { return at_a->honks.size() == 1 && at_b->honks.size() == 1; }));
+
+    // Ids outside 1..499 are no scene views.
+    GameObject* bad = GameObject::Create("Bad");
+    auto* bad_view = bad->AddComponent<NetworkViewComponent>();
+    for (int id : {0, 500}) {
+        bad_view->scene_view_id = id;
+        EXPECT_FALSE(a->AddSceneView(bad_view)) << id;
+    }
+    bad_view->scene_view_id = 499;
+    EXPECT_TRUE(a->AddSceneView(bad_view));
+}
+
+TEST_F(NetworkSceneTest, CallbackComponentsHearTheRoomOnlyWhileEnabled) {
+    RoomRuntime* a = Player("Ann", "r", true);
+    auto* watcher = GameObject::Create("Watcher")->AddComponent<NetTestWatcher>();
+    watcher->set_runtime(a);
+    Player("Ben", "r", false);
+    ASSERT_TRUE(StepUntil([&] { return !watcher->seen.empty(); }));
+    EXPECT_EQ(watcher->seen, std::vector<std::string>{"entered:Ben"});
+
+    watcher->set_enabled(false);
+    RoomRuntime* c = Player("Cid", "r", false);
+    const int cid = c->client().local_player()->actor_number;
+    ASSERT_TRUE(StepUntil([&] { return a->client().player(cid) != nullptr; }));  // arrived while disabled
+    watcher->set_enabled(true);
+    a->client().SetLocalPlayerProperties({{"k", 1}});
+    ASSERT_TRUE(StepUntil([&] { return watcher->seen.size() == 2; }));
+    EXPECT_EQ(watcher->seen, (std::vector<std::string>{"entered:Ben", "props:Ann"}));
+    // Gone with its object: the client no longer calls it.
+    Object::DestroyImmediate(watcher->gameObject());
+    a->client().SetLocalPlayerProperties({{"k", 2}});
+    PlayerLoop::Step(3);
 }
 
 TEST(RoomConnectionSettingsTest, AllowListMatchesExactPathsAndFolders) {
