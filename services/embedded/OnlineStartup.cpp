@@ -202,10 +202,12 @@ bool OnlineServices::StartBackend(std::uint16_t port, std::string* error) {
     // The backend's data file is shared by every profile: asking first avoids opening it for
     // nothing when another game process serves it already.
     std::string host = backend_url_.substr(7, backend_url_.rfind(':') - 7);
-    if (BackendAnswers(host, port)) {
+    auto found = [&] {
+        if (!BackendAnswers(host, port)) return false;
         engine::Log::Info(std::string(kTag) + "Using the backend already running on " + backend_url_);
         return true;
-    }
+    };
+    if (found()) return true;
     services::backend::BackendServerOptions bo;
     bo.bindAddress = host == "localhost" ? "127.0.0.1" : host;
     bo.port = port;
@@ -219,10 +221,7 @@ bool OnlineServices::StartBackend(std::uint16_t port, std::string* error) {
         return true;
     }
     // Another game process may have started one meanwhile.
-    if (BackendAnswers(host, port)) {
-        engine::Log::Info(std::string(kTag) + "Using the backend already running on " + backend_url_);
-        return true;
-    }
+    if (found()) return true;
     *error = "no backend could be started or found on " + backend_url_;
     engine::Log::Error(std::string(kTag) + *error);
     return false;
