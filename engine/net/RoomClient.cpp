@@ -757,10 +757,11 @@ void RoomClient::RefreshOwnership() {
 }
 
 // Whether a tick of `rate` per second is due at `now`; keeps the schedule, and restarts it after
-// a stall rather than catching up with a burst.
+// a stall rather than catching up with a burst, or when the clock went back.
 bool RoomClient::NextTick(double& next, double now, int rate) {
-    if (now < next) return false;
     double interval = 1.0 / rate;
+    if (next - now > interval) next = 0;  // the clock went back (a new time source): start over
+    if (now < next) return false;
     next = (next == 0 || now - next > interval) ? now + interval : next + interval;
     return true;
 }

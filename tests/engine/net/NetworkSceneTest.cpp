@@ -16,6 +16,8 @@
 #include "engine/net/NetworkViewComponent.h"
 #include "engine/net/RemoteCalls.h"
 #include "engine/net/RoomRuntime.h"
+#include "engine/net/WireReader.h"
+#include "engine/net/WireWriter.h"
 #include "services/room/RoomServer.h"
 
 namespace {
@@ -403,6 +405,17 @@ TEST(RoomConnectionSettingsTest, ProblemsNameTheBadSetting) {
     EXPECT_EQ(shipped->Problem(), "");
     EXPECT_TRUE(shipped->embedded);
     EXPECT_TRUE(shipped->AllowsPrefab("Player-Cars/3"));
+}
+
+TEST(NetworkStreamTest, WholeNumberFloatsKeepTheirKindOnTheWire) {
+    const ValueList values{3.0f, 0.0f, -2.0f, 1e10f, 0.0, -7.0, 2.5f, 3, std::uint8_t{3}};
+    WireWriter w(RoomOp::Stream, 2);
+    w.Int(1001).Values(values);
+    std::string error;
+    auto r = WireReader::Decode(reinterpret_cast<const std::uint8_t*>(w.data()), w.size(), WireLimits(), &error);
+    ASSERT_NE(r, nullptr) << error;
+    r->Int(1, INT32_MAX);
+    EXPECT_EQ(r->Values(64), values);
 }
 
 TEST(NetworkStreamTest, ReadsTakeOnlyTheKindWrittenAndStopAtTheFirstMismatch) {
