@@ -1,5 +1,6 @@
 #include "services/embedded/OnlineStartup.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 
 #include <charconv>
@@ -77,7 +78,10 @@ bool ParseBackendUrl(std::string_view url, std::string& host, std::uint16_t& por
 }
 
 bool IsLoopbackHost(std::string_view host) {
-    return host == "localhost" || host.substr(0, 4) == "127.";
+    if (host == "localhost") return true;
+    // A numeric 127.x.x.x only: a name that merely starts with "127." may resolve anywhere.
+    in_addr a{};
+    return ::inet_pton(AF_INET, std::string(host).c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
 std::string ProfileFolder(const std::string& data_root, const std::string& profile) {

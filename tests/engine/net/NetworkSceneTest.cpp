@@ -157,8 +157,11 @@ TEST_F(NetworkSceneTest, CreationReachesOthersAndLateJoinersWithTheSameIdentity)
 
     RoomRuntime* c = nullptr;
     ASSERT_TRUE(StepUntil([&] { return b->FindView(id) != nullptr; }));
+    // A buffered call reaches the late joiner's copy too, after its creation.
+    ASSERT_TRUE(own->RPC("Honk", RpcTarget::AllBuffered, {2, "late"}));
     c = Player("Cid", "r", false);
-    ASSERT_TRUE(StepUntil([&] { return c->FindView(id) != nullptr; }));
+    ASSERT_TRUE(StepUntil([&] { return c->FindView(id) && !CarOf(c, id)->honks.empty(); }));
+    EXPECT_EQ(CarOf(c, id)->honks, (std::vector<std::pair<std::int32_t, int>>{{2, 1}}));
     for (RoomRuntime* rt : {b, c}) {
         NetworkViewComponent* v = rt->FindView(id);
         SCOPED_TRACE(rt->gameObject()->name());

@@ -49,7 +49,10 @@ TEST(OnlineStartupTest, ProfileNamesAndAddressesAreCheckedAtTheirLimits) {
 
     EXPECT_TRUE(IsLoopbackHost("127.0.0.1"));
     EXPECT_TRUE(IsLoopbackHost("localhost"));
+    EXPECT_TRUE(IsLoopbackHost("127.255.0.1"));
     EXPECT_FALSE(IsLoopbackHost("10.0.0.1"));
+    EXPECT_FALSE(IsLoopbackHost("127.example.org"));
+    EXPECT_FALSE(IsLoopbackHost("128.0.0.1"));
     EXPECT_EQ(ProfileFolder("/d", ""), "/d");
     EXPECT_EQ(ProfileFolder("/d", "two"), "/d/profiles/two");
 
