@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
@@ -81,7 +83,7 @@ protected:
     void SetUp() override {
         PlayerLoop::ResetAll();
         content_ = std::filesystem::temp_directory_path() /
-                   ("netscene-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ("netscene-" + std::to_string(::getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(content_);
         WriteFile(content_ / "Net/Car.prefab.json", PrefabWith("Car", R"(, {"type": "NetTestCar", "id": 4})"));

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "engine/core/PlayerPrefs.h"
 #include "services/backend/BackendServer.h"
 #include "services/embedded/OnlineStartup.h"
@@ -63,7 +65,7 @@ TEST(OnlineStartupTest, ProfileNamesAndAddressesAreCheckedAtTheirLimits) {
 }
 
 TEST(OnlineStartupTest, ServersAlreadyAnsweringAreUsedAndNotStartedAgain) {
-    const auto data = std::filesystem::temp_directory_path() / "online-startup-test";
+    const auto data = std::filesystem::temp_directory_path() / ("online-startup-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     ::setenv("CARGAME_DATA", data.c_str(), 1);
     roomsvc::RoomServerSettings rs;
