@@ -38,6 +38,9 @@ void Declare(CLI::App& app, CommandLine::Options& o) {
     app.add_flag("--hidden", o.hidden, "open the window hidden");
     app.add_flag("--fullscreen", o.fullScreen, "open the window full screen");
     app.add_option("--drive", o.drive, "drive the car with the timed inputs of this JSON file")->check(kNotEmpty);
+    app.add_option("--profile", o.profile, "play as this profile: its own record, settings and sign-in")->check(kNotEmpty);
+    app.add_option("--room-server", o.roomServer, "the room server at HOST:PORT instead of the settings' one")->check(kNotEmpty);
+    app.add_option("--backend", o.backend, "the backend at this URL (http://HOST:PORT) instead of the settings' one")->check(kNotEmpty);
     app.add_option("--seconds", o.seconds, "how long a drive runs")->check(Within(0.0, 36000.0, false))->each([&o](const std::string&) { o.secondsGiven = true; });
     app.add_option("--script", o.script, "play the timed steps of this JSON file (presses, typing, dumps, ...)")->check(kNotEmpty);
     // clang-format on

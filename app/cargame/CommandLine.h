@@ -19,6 +19,10 @@ public:
         std::string drive;
         float seconds = 10.0f;
         bool secondsGiven = false;
+        // Online: the profile (its own record, settings and sign-in) and servers run apart.
+        std::string profile;
+        std::string roomServer;  // HOST:PORT
+        std::string backend;     // http://HOST:PORT
         std::string script;
     };
 

@@ -24,6 +24,7 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Window.h"
 #include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
+#include "services/embedded/OnlineStartup.h"
 
 namespace {
 
@@ -154,6 +155,15 @@ int main(int argc, char** argv) {
             return ScriptDriver::kMalformed;
         }
         gScript = text.str();
+    }
+    // Before anything reads stored settings: the profile picks where they live.
+    std::string onlineError;
+    // Scripted runs (a screenshot, a recorded drive) play alone: no servers for them.
+    const bool scripted = !o.screenshot.empty() || !o.drive.empty();
+    auto online = services::OnlineServices::Start({o.profile, o.roomServer, o.backend, !scripted}, &onlineError);
+    if (!online) {
+        std::fprintf(stderr, "cargame: %s\n", onlineError.c_str());
+        return CommandLine::kUsage;
     }
     if (!o.drive.empty() && o.headless) {
         engine::Application::set_platform(engine::RuntimePlatform::Headless);
