@@ -1,5 +1,6 @@
 #include "game/SDK-Wrappers/Photon/RoomPlayersIndexing.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/core/Object.h"
@@ -103,9 +104,16 @@ void RoomPlayersIndexing::Refresh() {
             taken.insert(index);
         }
         if (reachedMe) {
+            // So does a player who dropped and may come back within the time-to-live.
+            for (const auto& [actor, p] : client.current_room()->players)
+                if (p->is_inactive) {
+                    const int index = RoomPlayersIndexingExtensions::GetPlayerIndex(client, p);
+                    if (index >= 0) taken.insert(index);
+                }
             const int count = static_cast<int>(players.size());
             Logger.Log("players in the room: " + std::to_string(count));
-            for (int i = 0; i < count; ++i)
+            // Past the player count only when every lower index is held by someone.
+            for (int i = 0; i <= std::min(count + static_cast<int>(taken.size()), 255); ++i)
                 if (!taken.count(i)) {
                     RoomPlayersIndexingExtensions::SetPlayerIndex(client, me, i);
                     break;

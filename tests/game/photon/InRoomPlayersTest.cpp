@@ -67,6 +67,17 @@ TEST_F(InRoomPlayersTest, IndexesAreDenseAndReusedSmallestFirstAcrossJoinsAndLea
     EXPECT_EQ(b.p.client().local_player() ? b.Index() : -1, -1);
 }
 
+TEST_F(InRoomPlayersTest, ANewcomerDoesNotTakeTheIndexOfAPlayerWhoMayComeBack) {
+    Member a = Enter("Ann", true);
+    Member b = Enter("Ben", false);
+    ASSERT_TRUE(Pump([&] { return a.Index() == 0 && b.Index() == 1; }));
+    b.p.client().LeaveRoom(/*become_inactive=*/true);  // held for the room's time-to-live
+    ASSERT_TRUE(Pump([&] { return a.p.client().players().size() == 1; }));
+    Member c = Enter("Cid", false);
+    ASSERT_TRUE(Pump([&] { return c.Index() == 2; }));
+    EXPECT_EQ(a.irm->PlayerList.size(), 2u);
+}
+
 TEST_F(InRoomPlayersTest, APlayerWaitsForEveryEarlierPlayerToHoldAnIndex) {
     Member a = Enter("Ann", true);
     Member b = Enter("Ben", false, /*indexing=*/false);  // takes no index of his own yet
