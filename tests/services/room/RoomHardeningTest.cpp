@@ -267,6 +267,39 @@ TEST_F(RoomGuardTest, RejoinTokensAndUserIdsAre128RandomBits) {
     EXPECT_NEAR(bits / (count * 128.0), 0.5, 0.04);
 }
 
+TEST(RoomLimitSettingsTest, LimitsAreSettingsWithBoundsAndAreReported) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"hello-timeout-ms", "50", true},          {"hello-timeout-ms", "49", false},
+        {"max-buffered-bytes-per-room", "1024", true}, {"max-buffered-bytes-per-room", "1023", false},
+        {"max-buffered-bytes-per-actor", "4294967296", true}, {"max-buffered-bytes-per-actor", "4294967297", false},
+        {"max-game-versions", "1", true},          {"max-game-versions", "0", false},
+        {"max-connections-per-address", "4095", true}, {"max-connections-per-address", "4096", false},
+        {"master-silence-ms", "0", true},          {"master-silence-ms", "-1", false},
+        {"secret-tries", "1000", true},            {"secret-tries", "1001", false},
+        {"max-rooms-total", "12x", false},
+    };
+    for (const auto& c : cases) {
+        roomsvc::RoomServerSettings s;
+        std::string error;
+        EXPECT_EQ(s.Set(c.key, c.value, &error), c.ok) << c.key << " = " << c.value;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.key), std::string::npos) << error;
+        }
+    }
+    roomsvc::RoomServerSettings s;
+    std::string error;
+    ASSERT_TRUE(s.ParseArgs({"--max-buffered-bytes-per-room", "2048", "--secret-backoff-ms", "250"}, &error)) << error;
+    EXPECT_EQ(s.max_cached_bytes_per_room, 2048u);
+    EXPECT_EQ(s.secret_backoff_ms, 250);
+    EXPECT_NE(s.Describe().find("max-buffered-bytes-per-room = 2048"), std::string::npos);
+    EXPECT_NE(s.Describe().find("hello-timeout-ms = 5000"), std::string::npos);
+}
+
 }  // namespace
 
 // Connections over ENet on loopback: silent ones hold no slot for long, and one address cannot
