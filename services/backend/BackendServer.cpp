@@ -111,8 +111,8 @@ bool BackendServer::Start() {
                                                                          : options_.tokenSecret);
     hub_ = std::make_unique<ListenerHub>();
 
-    http_ = std::make_unique<GuardedHttpServer>(options_.requestDeadline, options_.maxConnectionsPerAddress);
     const size_t threads = options_.maxListeners + options_.requestThreads;
+    http_ = std::make_unique<GuardedHttpServer>(options_.requestDeadline, options_.maxConnectionsPerAddress, threads);
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_->set_payload_max_length(options_.maxBodyBytes);
     // Bodies are judged from the head, before a byte of them is read: a caller without a valid

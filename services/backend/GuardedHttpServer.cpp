@@ -125,6 +125,36 @@ void GuardedHttpServer::Release(const std::string& address) {
     if (it != open_.end() && --it->second == 0) open_.erase(it);
 }
 
+namespace {
+
+void AnswerBusy(int sock, const char* message) {
+    const std::string body = std::string(R"({"error":"too_many_connections","message":")") + message + "\"}";
+    const std::string answer =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nConnection: close\r\n"
+        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    [[maybe_unused]] ssize_t n = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL);
+}
+
+// Whether the connection's first request head arrives whole at once, as every real client
+// sends it (looked at without taking it off the socket).
+bool IsPromptRequest(int sock) {
+    const auto until = Clock::now() + std::chrono::milliseconds(100);
+    char buf[8192];  // only peeked into: the bytes stay on the socket
+    for (;;) {
+        const ssize_t n = ::recv(sock, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0) {
+            if (std::string_view(buf, static_cast<size_t>(n)).find("\r\n\r\n") != std::string_view::npos) return true;
+            if (static_cast<size_t>(n) == sizeof buf) return false;
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || WaitFor(sock, POLLIN, std::min<int64_t>(left, 20)) < 0) return false;
+    }
+}
+
+}  // namespace
+
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     const std::string address = AddressOf(sock, true, nullptr);
     bool ret = false;
@@ -132,42 +162,53 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
         ++refused_;
         LogThrottled("[BackendServer] refused a connection from " + address + ": " + std::to_string(perAddress_) +
                      " already open (" + std::to_string(refused_.load()) + " refused so far)");
-        const std::string body =
-            R"({"error":"too_many_connections","message":"Too many connections from this address."})";
-        const std::string answer =
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nConnection: close\r\n"
-            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        [[maybe_unused]] ssize_t n = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL);
+        AnswerBusy(sock, "Too many connections from this address.");
     } else {
-        using std::chrono::milliseconds;
-        DeadlineStream strm(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
-                            milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-        for (size_t count = keep_alive_max_count_; count > 0 && svr_sock_ != INVALID_SOCKET; --count) {
-            // Between requests, wait for the next one in short steps, so a stop is seen at once.
-            bool readable = false;
-            for (auto until = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-                 !readable && svr_sock_ != INVALID_SOCKET && Clock::now() < until;) {
-                const int rc = WaitFor(sock, POLLIN, 50);
-                if (rc < 0) break;
-                readable = rc > 0;
-            }
-            if (!readable) break;
-            t_closeAfterAnswer = false;
-            strm.StartRequest(Clock::now() + deadline_);
-            bool closed = false;
-            ret = process_request(strm, count == 1, closed, nullptr);
-            if (strm.expired()) {
-                ++expired_;
-                LogThrottled("[BackendServer] a request from " + address + " did not arrive whole within " +
-                             std::to_string(deadline_.count()) + " ms; connection closed (" +
-                             std::to_string(expired_.load()) + " so far)");
-            }
-            if (!ret || closed || t_closeAfterAnswer || strm.expired()) break;
+        // The last two threads take only requests that arrive at once (health checks among them).
+        const bool reserved = ++busy_ + 2 > threads_;
+        if (reserved && !IsPromptRequest(sock)) {
+            ++refused_;
+            LogThrottled("[BackendServer] refused a connection from " + address + ": all but the reserved threads are busy");
+            AnswerBusy(sock, "The server is busy.");
+        } else {
+            ret = Serve(sock, address, keep_alive_max_count_);
         }
+        --busy_;
         Release(address);
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
+    return ret;
+}
+
+// Up to `requests` requests of one connection, each received within the deadline.
+bool GuardedHttpServer::Serve(socket_t sock, const std::string& address, size_t requests) {
+    bool ret = false;
+    using std::chrono::milliseconds;
+    DeadlineStream strm(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                        milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+    for (size_t count = requests; count > 0 && svr_sock_ != INVALID_SOCKET; --count) {
+        // Between requests, wait for the next one in short steps, so a stop is seen at once.
+        bool readable = false;
+        for (auto until = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+             !readable && svr_sock_ != INVALID_SOCKET && Clock::now() < until;) {
+            const int rc = WaitFor(sock, POLLIN, 50);
+            if (rc < 0) break;
+            readable = rc > 0;
+        }
+        if (!readable) break;
+        t_closeAfterAnswer = false;
+        strm.StartRequest(Clock::now() + deadline_);
+        bool closed = false;
+        ret = process_request(strm, count == 1, closed, nullptr);
+        if (strm.expired()) {
+            ++expired_;
+            LogThrottled("[BackendServer] a request from " + address + " did not arrive whole within " +
+                         std::to_string(deadline_.count()) + " ms; connection closed (" +
+                         std::to_string(expired_.load()) + " so far)");
+        }
+        if (!ret || closed || t_closeAfterAnswer || strm.expired()) break;
+    }
     return ret;
 }
 

@@ -189,7 +189,25 @@ TEST_F(BackendGuard, SlowClientsDoNotStopTheHealthCheck) {
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(2));
     ::close(fd);
     EXPECT_TRUE(logs_.Contains("refused a connection from 127.0.0.1"));
+
+    // Slow clients from many addresses: the last two threads take only requests that arrive at once.
+    std::vector<int> spread;
+    for (int i = 0; i < 12; ++i) {
+        int s = Open(server_->port(), ("127.0.0." + std::to_string(10 + i)).c_str());
+        ASSERT_GE(s, 0);
+        SendText(s, "GET /health HTTP/1.1\r\nHo");
+        spread.push_back(s);
+    }
+    int busy = 0;
+    for (int s : spread) busy += ReadStatus(s, std::chrono::seconds(3)) == 503;
+    EXPECT_EQ(busy, 11);  // one more took the last unreserved thread
+    fd = Open(server_->port(), "127.0.0.2");
+    SendText(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ReadStatus(fd, std::chrono::seconds(3)), 200);
+    ::close(fd);
+    EXPECT_TRUE(logs_.Contains("all but the reserved threads are busy"));
     for (int s : slow) ::close(s);
+    for (int s : spread) ::close(s);
 }
 
 TEST_F(BackendGuard, ARequestMustArriveWholeWithinTheDeadline) {
