@@ -8,11 +8,12 @@
 namespace XQ::Photon {
 
 struct RoomServiceRules {
-    // A wrong secret, or the server holding back a player who tried too many (111).
+    // A wrong secret, or the server holding back a player who tried too many.
     static bool IsPinRefusal(std::int16_t code) {
-        return code == static_cast<std::int16_t>(engine::net::RoomError::WrongSecret) || code == kTooManyPinTries;
+        using engine::net::RoomError;
+        return code == static_cast<std::int16_t>(RoomError::WrongSecret) ||
+               code == static_cast<std::int16_t>(RoomError::TooManyTries);
     }
-    static constexpr std::int16_t kTooManyPinTries = 111;
 };
 
 }  // namespace XQ::Photon

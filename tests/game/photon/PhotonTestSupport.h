@@ -27,13 +27,6 @@ using namespace XQ::Photon;
 using engine::GameObject;
 using engine::net::RoomRuntime;
 
-// A take-over may follow the master's silence at once: these tests step the silence in frames,
-// not in real time. (Only servers that wait for a silent master have the setting.)
-template <class S>
-void AllowImmediateTakeOver(S& s) {
-    if constexpr (requires { s.master_silence_ms; }) s.master_silence_ms = 0;
-}
-
 // A component bound to `rt` before its first hooks run.
 template <class T>
 T* AddBound(RoomRuntime* rt, const std::string& name) {
@@ -59,7 +52,9 @@ protected:
         engine::PlayerPrefs::OpenInMemory();
         roomsvc::RoomServerSettings s;
         s.port = 0;
-        AllowImmediateTakeOver(s);
+        // A take-over may follow the master's silence at once: these tests step the silence in
+        // frames, not in real time.
+        s.master_silence_ms = 0;
         server_ = std::make_unique<roomsvc::RoomServer>(s);
         ASSERT_TRUE(server_->Start());
     }

@@ -128,6 +128,25 @@ TEST_F(RoomLayerTest, RoomsAreListedWithTheirLobbyPropertiesAndJoinedByNameAndAt
     }
 }
 
+TEST_F(RoomLayerTest, RepeatedWrongPinsStayPinRefusalsWhileTheServerHoldsBack) {
+    int wrongPin = 0, joinFailed = 0;
+    RoomManagement::WrongPin += [&] { ++wrongPin; };
+    RoomManagement::FailedToJoinRoom += [&] { ++joinFailed; };
+    Player p = Connect("Pia"), g = Connect("Guy");
+    ASSERT_TRUE(p.rm->Create(RoomProperty("Locked", "Pia", 2002, 1, 5, "Map", true, "4321")));
+    ASSERT_TRUE(Pump([&] { return InRoom(p); }));
+    // Past the server's few tries per connection it refuses for backing off: still the PIN panel.
+    XQ::Common::DebugLogger::ForceEnabled = true;
+    engine::LogCapture logs;
+    for (int tries = 1; tries <= 5; ++tries) {
+        ASSERT_TRUE(g.rm->Join("2002", "000" + std::to_string(tries)));
+        ASSERT_TRUE(Pump([&] { return wrongPin == tries; })) << tries;
+    }
+    EXPECT_EQ(joinFailed, 0);
+    EXPECT_FALSE(InRoom(g));
+    EXPECT_TRUE(logs.Contains("returnCode = " + std::to_string(static_cast<int>(engine::net::RoomError::TooManyTries))));
+}
+
 TEST_F(RoomLayerTest, TheRoomListCacheFollowsNewRemovedAndUpdatedRooms) {
     Player lobby = Connect("Lou");
     RoomManagement& rm = *lobby.rm;
