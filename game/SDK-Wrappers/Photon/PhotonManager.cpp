@@ -104,10 +104,12 @@ void PhotonManager::OnDisconnected(DisconnectCause cause) {
             return;
         case DisconnectCause::NameLookupFailed:
         case DisconnectCause::InvalidServerAddress:
+            // No screen hears of these; the error line keeps a bad server address from passing unseen.
+            DebugLogger.LogError(line);
+            return;
         case DisconnectCause::OperationLimit:
         case DisconnectCause::DisconnectMessage:
         case DisconnectCause::ApplicationQuit:
-            // No screen hears of these; the line keeps them from passing unseen.
             DebugLogger.Log(line);
             return;
         case DisconnectCause::MaxUsersReached:
