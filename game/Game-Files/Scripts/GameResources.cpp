@@ -1,29 +1,25 @@
 #include "game/Game-Files/Scripts/GameResources.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/PlayerLoop.h"
+#include "game/Common/Util/CachedAsset.h"
 
 namespace {
-
-std::shared_ptr<GameResources>& Cached() {
-    static std::shared_ptr<GameResources> cached;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { cached.reset(); });
-        return true;
-    }();
-    (void)hooked;
-    return cached;
+XQ::Common::CachedAsset<GameResources>& Cache() {
+    static XQ::Common::CachedAsset<GameResources> cache(GameResources::kResourceName,
+                                                        "[XQ] FETAL: GameResources object NOT Found !!!");
+    return cache;
 }
-
+constexpr int kLastBadge = 11;
 }  // namespace
 
-GameResources* GameResources::Instance() {
-    auto& cached = Cached();
-    if (!cached) {
-        cached = engine::Resources::Load<GameResources>("Game-Resources");
-        if (!cached) engine::Log::Error("[XQ] FETAL: GameInstance object NOT Found !!!");
-    }
-    return cached.get();
-}
+GameResources* GameResources::Instance() { return Cache().Get(); }
+void GameResources::SetInstance(std::shared_ptr<GameResources> asset) { Cache().Set(std::move(asset)); }
+void GameResources::ResetStatics() { Cache().Reset(); }
 
-void GameResources::ResetStatics() { Cached().reset(); }
+std::shared_ptr<engine::Sprite> GameResources::GetBadge(int badge) {
+    GameResources* res = Instance();
+    if (!res) return nullptr;
+    if (badge >= 0 && badge <= kLastBadge && static_cast<size_t>(badge) < res->PlayerBadges.size() &&
+        res->PlayerBadges[static_cast<size_t>(badge)])
+        return res->PlayerBadges[static_cast<size_t>(badge)];
+    return res->DefaultPlayerBadge;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The resource asset "Car-Default-Custom-Data": the default look of every car model, by the
+// car's catalogue id. Loaded on first use; a missing asset is looked for again at every use.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Resources.h"
+#include "game/VehicleController/Customization/CarCustomData.h"
+
+namespace XQ::CarCustomization {
+
+class CarDefaultCustomData : public engine::ScriptableObject {
+public:
+    static constexpr const char* kResourceName = "Car-Default-Custom-Data";
+
+    struct DefaultCustomData {
+        std::string CarUnifiedId;
+        std::shared_ptr<CarCustomData> Data = std::make_shared<CarCustomData>();
+        ENGINE_FIELDS(CarUnifiedId, Data)
+    };
+
+    std::vector<DefaultCustomData> DefaultData;
+    ENGINE_FIELDS(DefaultData)
+
+    // The asset; null (with an error log) while it is missing.
+    static CarDefaultCustomData* Instance();
+    static void SetInstance(std::shared_ptr<CarDefaultCustomData> asset);
+    // A copy of the first entry whose id matches exactly, else a default record; never null,
+    // also when the asset is missing.
+    static std::shared_ptr<CarCustomData> GetCustomData(std::string_view carUnifiedId);
+    static void ResetStatics();
+};
+
+}  // namespace XQ::CarCustomization
