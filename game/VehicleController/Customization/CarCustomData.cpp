@@ -11,11 +11,19 @@ namespace {
 template <class F>
 engine::Json Named(const F& field);
 
+// {"x", "y"(, "z"(, "w"))} of consecutive float members.
+engine::Json Components(const float* values, int n) {
+    static const char* const kNames[] = {"x", "y", "z", "w"};
+    engine::Json o = engine::Json::object();
+    for (int i = 0; i < n; ++i) o.emplace(kNames[i], values[i]);
+    return o;
+}
+
 struct NamedWriter {
     engine::Json* out;
     template <class F>
     void operator()(const char* name, const F& field) {
-        (*out)[name] = Named(field);
+        out->emplace(name, Named(field));
     }
 };
 
@@ -23,11 +31,11 @@ template <class F>
 engine::Json Named(const F& field) {
     using engine::Json;
     if constexpr (std::is_same_v<F, engine::Vector2>) {
-        return Json{{"x", field.x}, {"y", field.y}};
+        return Components(&field.x, 2);
     } else if constexpr (std::is_same_v<F, engine::Vector3>) {
-        return Json{{"x", field.x}, {"y", field.y}, {"z", field.z}};
+        return Components(&field.x, 3);
     } else if constexpr (std::is_same_v<F, engine::Quaternion>) {
-        return Json{{"x", field.x}, {"y", field.y}, {"z", field.z}, {"w", field.w}};
+        return Components(&field.x, 4);
     } else if constexpr (std::is_same_v<F, XQ::Common::CameraPosition>) {
         return engine::ToJson(field, nullptr);
     } else if constexpr (engine::HasVisitFields<F>) {
