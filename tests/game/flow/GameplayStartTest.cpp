@@ -24,7 +24,7 @@ TEST_F(GameplayStartTest, TheMapLoadsBesideGameplayAndThePlayerStartsAtSpawnPoin
 
     engine::GameObject* character = XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter.get();
     ASSERT_NE(character, nullptr);
-    EXPECT_EQ(character->transform()->position(), engine::Vector3(-3, 0, 0));
+    EXPECT_EQ(character->transform()->position(), engine::Vector3(-3, 1, 0));
     engine::GameObject* car = XQ::VehicleController::CarSpawner::Instance()->CurrentCar.get();
     ASSERT_NE(car, nullptr);
     EXPECT_LT((car->transform()->position() - engine::Vector3(0, 0.05f, 0)).magnitude(), 0.5f);

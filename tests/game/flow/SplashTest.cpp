@@ -1,7 +1,10 @@
 // The splash screen: the language choice on the first start, the hold on later starts, and the
 // way on to the main menu.
 #include "engine/core/PlayerPrefs.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Screen.h"
+#include "game/Common/PlayerSettings/GameSettings.h"
 #include "game/Common/Util/BackManager/BackManager.h"
 #include "game/Common/Util/Localization/LanguageSelector.h"
 #include "game/Game-Files/Scripts/UI/Screens/SplashScreen.h"
@@ -64,4 +67,25 @@ TEST_F(SplashTest, ALaterStartHoldsFourSecondsThenLoadsTheMenu) {
     EXPECT_EQ(ActiveScene(), "Splash");
     engine::PlayerLoop::StepSeconds(0.3f);  // 4 s of hold and the loading routine's 2 s
     EXPECT_EQ(ActiveScene(), "MainMenu");
+}
+
+TEST_F(SplashTest, TheStoredSettingsHoldFromTheFirstFrame) {
+    engine::PlayerPrefs::SetFloat("Master", -20.0f);
+    engine::PlayerPrefs::SetFloat("SFX", -6.0f);
+    engine::PlayerPrefs::SetInt("Language", 1);
+    engine::PlayerPrefs::SetString("Game-Settings", R"({"SpeedUnit":1,"CarInput":2,"TransmissionType":1})");
+    StartGame("TestMap");  // also when the splash is skipped
+    auto mixer = engine::Resources::Load<engine::AudioMixer>("audio/GameMixer");
+    ASSERT_TRUE(mixer);
+    float master = 0.0f, sfx = 0.0f;
+    ASSERT_TRUE(mixer->GetFloat("Master", master));
+    ASSERT_TRUE(mixer->GetFloat("SFX", sfx));
+    EXPECT_FLOAT_EQ(master, -20.0f);
+    EXPECT_FLOAT_EQ(sfx, -6.0f);
+    using namespace XQ::Common::Settings;
+    EXPECT_TRUE(GameSettings::IsInitialized());
+    EXPECT_EQ(GameSettings::SpeedUnit(), SpeedUnits::MPH);
+    EXPECT_EQ(GameSettings::CarInput(), CarInputType::Gyro);
+    EXPECT_EQ(GameSettings::CarTransmission(), CarTransmissionType::Manual);
+    EXPECT_EQ(XQ::LanguageSelector::SelectedLanguageValue(), 1);
 }
