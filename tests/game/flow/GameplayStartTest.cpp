@@ -7,6 +7,7 @@
 #include "game/Game-Files/Scripts/GameManager.h"
 #include "game/Game-Files/Scripts/Maps/EnableObject.h"
 #include "game/Game-Files/Scripts/Maps/OnlineObjectRemover.h"
+#include "game/Game-Files/Scripts/Mods/GameModsManager.h"
 #include "game/Game-Files/Scripts/UI/Screens/GameplayUI.h"
 #include "game/SimpleCharacterController/CharacterController.h"
 #include "game/VehicleController/CarSpawner.h"
@@ -63,6 +64,20 @@ TEST_F(GameplayStartTest, OnlyTheGamesOwnMapsAreLoaded) {
         engine::PlayerLoop::StepSeconds(2.5f);
         EXPECT_EQ(ActiveScene(), "MainMenu") << map;
     }
+}
+
+TEST_F(GameplayStartTest, KnownMapsAreTheMapListsAndTheModes) {
+    auto mods = std::make_shared<GameModsManager>();
+    mods->Mods.push_back({});
+    mods->Mods.back().MapScene = "KingArena";
+    GameModsManager::SetInstance(mods);
+    struct Case {
+        const char* map;
+        bool known;
+    };
+    for (const Case& c : {Case{"TestMap", true}, Case{"KingArena", true}, Case{"testmap", false},
+                          Case{"Gameplay", false}, Case{"MainMenu", false}, Case{"Splash", false}, Case{"", false}})
+        EXPECT_EQ(GameManager::IsKnownMap(c.map), c.known) << c.map;
 }
 
 TEST_F(GameplayStartTest, TheExitCarButtonFollowsTheModeAndTheSetup) {

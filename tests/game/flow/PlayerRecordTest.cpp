@@ -267,6 +267,11 @@ TEST_F(PlayerRecordTest, ADamagedRecordIsKeptAsideAndTheLastGoodCopyRestored) {
     EXPECT_EQ(engine::PlayerPrefs::GetString(aside), "not base64 at all!");
     EXPECT_NE(StoredJson().find(R"("UserName":"Ali")"), std::string::npos);  // "PDP" good again
     EXPECT_TRUE(logs.Contains(aside));
+
+    // A record gone from "PDP" comes back from its copy too.
+    engine::PlayerPrefs::DeleteKey(DataManager::kStorageKey);
+    EXPECT_EQ(Reload().UserName, "Ali");
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey(DataManager::kStorageKey));
 }
 
 TEST_F(PlayerRecordTest, AnUnreadableRecordWithoutACopyStartsAFreshOne) {

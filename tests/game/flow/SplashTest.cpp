@@ -58,6 +58,9 @@ TEST_F(SplashTest, ChoosingEnglishLeadsToTheMainMenu) {
     // The menu's game manager gives the back key its quit confirmation again.
     engine::PlayerLoop::Step(2);
     EXPECT_TRUE(XQ::BackManager::LastBackCallEnabled);
+    EXPECT_FALSE(PopupShown());
+    EXPECT_TRUE(XQ::BackManager::PerformBack());
+    EXPECT_TRUE(PopupShown());  // the quit confirmation
 }
 
 TEST_F(SplashTest, ALaterStartHoldsFourSecondsThenLoadsTheMenu) {

@@ -54,4 +54,8 @@ void SplashScreen::Choose(int language) {
     LoadNextScene();
 }
 
-void SplashScreen::OnDestroy() { XQ::SplashVideoPlayer::FinishedPlaying.Clear(); }
+void SplashScreen::OnDestroy() {
+    XQ::SplashVideoPlayer::FinishedPlaying.Clear();
+    // The gate was closed for this screen only: the next scene's back key works again.
+    XQ::BackManager::SetCanBack(true, nullptr);
+}
