@@ -43,13 +43,14 @@ PlayerData EightCars() {
 }
 
 void BM_SaveRecord(benchmark::State& state) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("bench-save-record-" + std::to_string(::getpid()) + ".sqlite");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("bench-save-record-" + std::to_string(::getpid()) + ".sqlite");
     engine::PlayerLoop::ResetAll();
     engine::PlayerPrefs::Open(file.string());
     DataManager::Data() = EightCars();
     for (auto _ : state) DataManager::SaveData();
-    state.counters["record_bytes"] = static_cast<double>(engine::PlayerPrefs::GetString(DataManager::kStorageKey).size());
+    state.counters["record_bytes"] =
+        static_cast<double>(engine::PlayerPrefs::GetString(DataManager::kStorageKey).size());
     engine::PlayerPrefs::Close();
     std::filesystem::remove(file);
     engine::PlayerLoop::ResetAll();
@@ -67,10 +68,18 @@ void BM_SaveRecordParts(benchmark::State& state) {
     const std::string text = XQ::Encryption::Encrypt(json);
     for (auto _ : state) {
         switch (state.range(0)) {
-            case 0: benchmark::DoNotOptimize(engine::DumpJson(DataManager::Data())); break;
-            case 1: benchmark::DoNotOptimize(XQ::Encryption::Encrypt(json)); break;
-            case 2: engine::PlayerPrefs::SetString(DataManager::kStorageKey, text); break;
-            default: DataManager::SaveData(); break;
+            case 0:
+                benchmark::DoNotOptimize(engine::DumpJson(DataManager::Data()));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(XQ::Encryption::Encrypt(json));
+                break;
+            case 2:
+                engine::PlayerPrefs::SetString(DataManager::kStorageKey, text);
+                break;
+            default:
+                DataManager::SaveData();
+                break;
         }
     }
     engine::PlayerLoop::ResetAll();

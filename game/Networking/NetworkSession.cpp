@@ -1,27 +1,30 @@
 #include "game/Networking/NetworkSession.h"
 
-#include "engine/core/PlayerLoop.h"
 #include "engine/net/RoomClient.h"
+#include "game/Common/Util/PerRun.h"
 
 namespace XQ::Photon {
 
 namespace {
 engine::net::RoomClient*& Current() {
-    static engine::net::RoomClient* client = nullptr;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { client = nullptr; });
-        return true;
-    }();
-    (void)hooked;
-    return client;
+    static XQ::Common::PerRun<engine::net::RoomClient*> client;
+    return client.get();
 }
 }  // namespace
 
-engine::net::RoomClient* NetworkSession::Client() { return Current(); }
-void NetworkSession::SetClient(engine::net::RoomClient* client) { Current() = client; }
-void NetworkSession::ResetStatics() { Current() = nullptr; }
+engine::net::RoomClient* NetworkSession::Client() {
+    return Current();
+}
+void NetworkSession::SetClient(engine::net::RoomClient* client) {
+    Current() = client;
+}
+void NetworkSession::ResetStatics() {
+    Current() = nullptr;
+}
 
-bool NetworkSession::InRoom() { return Current() && Current()->in_room(); }
+bool NetworkSession::InRoom() {
+    return Current() && Current()->in_room();
+}
 
 void NetworkSession::SetMessageQueueRunning(bool running) {
     if (Current()) Current()->set_message_queue_running(running);

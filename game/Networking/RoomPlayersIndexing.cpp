@@ -3,6 +3,8 @@
 namespace XQ::Photon {
 
 void RoomPlayersIndexing::RefreshData() {}
-int RoomPlayersIndexing::GetPlayerIndex() { return -1; }
+int RoomPlayersIndexing::GetPlayerIndex() {
+    return -1;
+}
 
 }  // namespace XQ::Photon

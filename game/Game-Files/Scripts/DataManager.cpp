@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
@@ -10,6 +11,7 @@
 #include "engine/math/Random.h"
 #include "game/Common/DataTypes/UDateTime.h"
 #include "game/Common/Util/Encryption.h"
+#include "game/Common/Util/PerRun.h"
 #include "game/Game-Files/Scripts/GameCars.h"
 #include "game/Social/DataModels/LocationInfo.h"
 #include "game/VehicleController/Customization/CarDefaultCustomData.h"
@@ -19,16 +21,23 @@ namespace {
 constexpr const char* kLog = "[DataManager] : ";
 
 std::unique_ptr<PlayerData>& Live() {
-    static std::unique_ptr<PlayerData> data;
+    static XQ::Common::PerRun<std::unique_ptr<PlayerData>> data;
     static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] {
-            data.reset();
-            DataManager::OnCurrencyChange.Clear();
-        });
+        engine::PlayerLoop::AddResetHook([] { DataManager::OnCurrencyChange.Clear(); });
         return true;
     }();
     (void)hooked;
-    return data;
+    return data.get();
+}
+
+// The catalogue's first car with its default look: a new player's car.
+std::optional<PlayerCar> FirstCatalogueCar() {
+    GameCars* cars = GameCars::Instance();
+    if (!cars || cars->CarList.empty()) return std::nullopt;
+    PlayerCar car;
+    car.CarId = cars->CarList.front().CarId;
+    car.CustomData = XQ::CarCustomization::CarDefaultCustomData::GetCustomData(car.CarId);
+    return car;
 }
 
 // Characters, not bytes: a two-letter Arabic name is four bytes long.
@@ -41,12 +50,14 @@ size_t CharacterCount(const std::string& text) {
 
 // Keeps an unreadable stored text under a key of its own, never over an earlier one.
 void KeepAside(const std::string& text) {
-    std::string key = std::string(DataManager::kDamagedKeyPrefix) + std::to_string(XQ::Common::UDateTime::NowTimestamp());
+    std::string key =
+        std::string(DataManager::kDamagedKeyPrefix) + std::to_string(XQ::Common::UDateTime::NowTimestamp());
     for (int n = 1; engine::PlayerPrefs::HasKey(key); ++n)
-        key = std::string(DataManager::kDamagedKeyPrefix) + std::to_string(XQ::Common::UDateTime::NowTimestamp()) +
-              "-" + std::to_string(n);
+        key = std::string(DataManager::kDamagedKeyPrefix) +
+              std::to_string(XQ::Common::UDateTime::NowTimestamp()) + "-" + std::to_string(n);
     engine::PlayerPrefs::SetString(key, text);
-    engine::Log::Error(std::string(kLog) + "the stored player record could not be read; kept aside as \"" + key + "\"");
+    engine::Log::Error(std::string(kLog) + "the stored player record could not be read; kept aside as \"" +
+                       key + "\"");
 }
 
 }  // namespace
@@ -76,7 +87,9 @@ std::string DataManager::NewUserId() {
            std::to_string(XQ::Common::UDateTime::NowTimestamp());
 }
 
-bool DataManager::HasData() { return static_cast<bool>(Live()); }
+bool DataManager::HasData() {
+    return static_cast<bool>(Live());
+}
 
 PlayerData& DataManager::Data() {
     if (!Live()) LoadData();
@@ -95,12 +108,7 @@ PlayerData DataManager::NewRecord() {
     PlayerData data;
     data.Currency.Gold = kNewGold;
     data.Currency.Video = kNewVideo;
-    if (GameCars* cars = GameCars::Instance(); cars && !cars->CarList.empty()) {
-        PlayerCar car;
-        car.CarId = cars->CarList.front().CarId;
-        car.CustomData = XQ::CarCustomization::CarDefaultCustomData::GetCustomData(car.CarId);
-        data.PlayerCars.push_back(std::move(car));
-    }
+    if (auto car = FirstCatalogueCar()) data.PlayerCars.push_back(std::move(*car));
     data.SelectedCarIndex = 0;
     data.SelectedPlayerBadge = Badges::None;
     data.UserName = NewUserName();
@@ -122,17 +130,14 @@ bool DataManager::Repair(PlayerData& data) {
     // otherwise shift it onto another one); a selected test-drive car hands over to the last car.
     const int count = static_cast<int>(data.PlayerCars.size());
     const bool indexValid = data.SelectedCarIndex >= 0 && data.SelectedCarIndex < count;
-    const bool selectedWasTemp = indexValid && data.PlayerCars[static_cast<size_t>(data.SelectedCarIndex)].IsTemp;
-    const std::string selectedId = indexValid ? data.PlayerCars[static_cast<size_t>(data.SelectedCarIndex)].CarId : "";
+    const bool selectedWasTemp =
+        indexValid && data.PlayerCars[static_cast<size_t>(data.SelectedCarIndex)].IsTemp;
+    const std::string selectedId =
+        indexValid ? data.PlayerCars[static_cast<size_t>(data.SelectedCarIndex)].CarId : "";
     size_t removed = std::erase_if(data.PlayerCars, [](const PlayerCar& c) { return c.IsTemp; });
     if (data.PlayerCars.empty()) {
         // No car left: the player gets the catalogue's first car back.
-        if (GameCars* cars = GameCars::Instance(); cars && !cars->CarList.empty()) {
-            PlayerCar car;
-            car.CarId = cars->CarList.front().CarId;
-            car.CustomData = XQ::CarCustomization::CarDefaultCustomData::GetCustomData(car.CarId);
-            data.PlayerCars.push_back(std::move(car));
-        }
+        if (auto car = FirstCatalogueCar()) data.PlayerCars.push_back(std::move(*car));
         data.SelectedCarIndex = 0;
         save = save || removed > 0 || !data.PlayerCars.empty();
     } else if (removed > 0) {
@@ -183,7 +188,8 @@ void DataManager::LoadData() {
         record = ReadRecord(engine::PlayerPrefs::GetString(kLastGoodKey));
         if (record) {
             restored = true;
-            engine::Log::Warning(std::string(kLog) + "the player record was restored from its last good copy");
+            engine::Log::Warning(std::string(kLog) +
+                                 "the player record was restored from its last good copy");
         } else {
             KeepAside(engine::PlayerPrefs::GetString(kLastGoodKey));
             engine::PlayerPrefs::DeleteKey(kLastGoodKey);
@@ -255,8 +261,12 @@ bool DataManager::UpdateCurrency(int& balance, int change) {
     return true;
 }
 
-bool DataManager::UpdateGold(int change) { return UpdateCurrency(Data().Currency.Gold, change); }
-bool DataManager::UpdateVideo(int change) { return UpdateCurrency(Data().Currency.Video, change); }
+bool DataManager::UpdateGold(int change) {
+    return UpdateCurrency(Data().Currency.Gold, change);
+}
+bool DataManager::UpdateVideo(int change) {
+    return UpdateCurrency(Data().Currency.Video, change);
+}
 
 bool DataManager::IsValidCountryCode(std::string_view code) {
     if (code == "_unknown") return true;
@@ -280,7 +290,9 @@ void DataManager::CheckForPlayerLocation() {
         });
 }
 
-void DataManager::ResetStatics() { Live().reset(); }
+void DataManager::ResetStatics() {
+    Live().reset();
+}
 
 void DataManager::Awake() {
     Singleton<DataManager>::Awake();

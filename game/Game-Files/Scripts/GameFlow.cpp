@@ -16,9 +16,11 @@ constexpr const char* kMixer = "audio/GameMixer";
 // The screens every scene uses live for the whole run; they are made once, here.
 void MakePersistentScreens() {
     if (LoadingScreen::IsDestroyed())
-        if (engine::GameObject* prefab = engine::Resources::LoadPrefab("UI/LoadingScreen")) engine::Instantiate(prefab);
+        if (engine::GameObject* prefab = engine::Resources::LoadPrefab("UI/LoadingScreen"))
+            engine::Instantiate(prefab);
     if (!PopUps::Instance())
-        if (engine::GameObject* prefab = engine::Resources::LoadPrefab("UI/PopUps")) engine::Instantiate(prefab);
+        if (engine::GameObject* prefab = engine::Resources::LoadPrefab("UI/PopUps"))
+            engine::Instantiate(prefab);
 }
 }  // namespace
 

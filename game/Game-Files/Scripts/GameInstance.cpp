@@ -11,9 +11,15 @@ XQ::Common::CachedAsset<GameInstance>& Cache() {
 }
 }  // namespace
 
-GameInstance* GameInstance::Instance() { return Cache().Get(); }
-void GameInstance::SetInstance(std::shared_ptr<GameInstance> asset) { Cache().Set(std::move(asset)); }
-void GameInstance::ResetStatics() { Cache().Reset(); }
+GameInstance* GameInstance::Instance() {
+    return Cache().Get();
+}
+void GameInstance::SetInstance(std::shared_ptr<GameInstance> asset) {
+    Cache().Set(std::move(asset));
+}
+void GameInstance::ResetStatics() {
+    Cache().Reset();
+}
 
 std::shared_ptr<engine::Sprite> GameInstance::GetMapPreview(std::string_view sceneName) {
     if (GameInstance* maps = Instance())

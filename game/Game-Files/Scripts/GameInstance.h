@@ -18,7 +18,7 @@ public:
         std::string MapSceneName;  // what GameManager::SelectedMap and the room property "L" carry
         std::shared_ptr<engine::Sprite> PreviewImg;
         XQ::LocalizedString MapName;
-        bool Locked = false;       // starts locked in the map selection
+        bool Locked = false;  // starts locked in the map selection
         ENGINE_FIELDS(MapSceneName, PreviewImg, MapName, Locked)
     };
 

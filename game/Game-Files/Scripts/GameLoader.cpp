@@ -26,7 +26,9 @@ using XQ::Common::SpawnPoint;
 using XQ::Photon::NetworkSession;
 
 namespace {
-double Now() { return engine::Time::realtimeSinceStartupAsDouble(); }
+double Now() {
+    return engine::Time::realtimeSinceStartupAsDouble();
+}
 
 engine::Scene MapScene() {
     return engine::SceneManager::sceneCount() > 1 ? engine::SceneManager::GetSceneAt(1) : engine::Scene{};
@@ -52,7 +54,9 @@ void GameLoader::Start() {
     StartCoroutine(StartUp());
 }
 
-void GameLoader::FixedUpdate() { UpdateExitButton(); }
+void GameLoader::FixedUpdate() {
+    UpdateExitButton();
+}
 
 void GameLoader::UpdateExitButton() {
     GameplayUI* ui = GameplayUI::Instance();
@@ -106,7 +110,8 @@ engine::Coroutine GameLoader::StartUp() {
         if (inRoom) NetworkSession::Instantiate(kCharacterTemplate, at->position(), at->rotation());
         if (engine::GameObject* prefab = engine::Resources::LoadPrefab(kCharacterTemplate))
             character = engine::Instantiate(prefab, at->position(), at->rotation());
-        if (!character) throw std::runtime_error("no character template \"" + std::string(kCharacterTemplate) + "\"");
+        if (!character)
+            throw std::runtime_error("no character template \"" + std::string(kCharacterTemplate) + "\"");
         XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter = character;
 
         auto* spawner = XQ::VehicleController::CarSpawner::Instance();
@@ -119,9 +124,11 @@ engine::Coroutine GameLoader::StartUp() {
             engine::GameObject* car = spawner->CurrentCar.get();
             auto* enterExit = car ? car->GetComponent<XQ::VehicleController::EnterExitVehicle>() : nullptr;
             if (enterExit)
-                enterExit->GetIn(XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter.get());
+                enterExit->GetIn(
+                    XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter.get());
             else
-                engine::Log::Warning("[GameLoader] : the player's car cannot be entered; the player starts on foot");
+                engine::Log::Warning(
+                    "[GameLoader] : the player's car cannot be entered; the player starts on foot");
         }
         UpdateExitButton();
         ModRoomBotsLoader::Load();

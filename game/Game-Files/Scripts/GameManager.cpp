@@ -17,7 +17,9 @@ const bool kResetHooked = [] {
 }();
 }  // namespace
 
-bool GameManager::IsInGameScene() const { return engine::SceneManager::GetActiveScene().name() != kMainMenuScene; }
+bool GameManager::IsInGameScene() const {
+    return engine::SceneManager::GetActiveScene().name() != kMainMenuScene;
+}
 
 void GameManager::ResetGameSetup() {
     CurrentMod = GameMods::None;
@@ -29,8 +31,8 @@ void GameManager::ResetGameSetup() {
 void GameManager::QuitGame() {
     using XQ::Translation;
     PopUps::ShowTwoBttnsPopup(
-        Translation::GetFixed("quit"), Translation::GetFixed("quit-msg"), [] { engine::Application::Quit(); }, nullptr,
-        Translation::GetFixed("ok"), Translation::GetFixed("cancel"), true, false);
+        Translation::GetFixed("quit"), Translation::GetFixed("quit-msg"), [] { engine::Application::Quit(); },
+        nullptr, Translation::GetFixed("ok"), Translation::GetFixed("cancel"), true, false);
 }
 
 bool GameManager::IsKnownMap(const std::string& sceneName) {

@@ -11,9 +11,15 @@ XQ::Common::CachedAsset<GameResources>& Cache() {
 constexpr int kLastBadge = 11;
 }  // namespace
 
-GameResources* GameResources::Instance() { return Cache().Get(); }
-void GameResources::SetInstance(std::shared_ptr<GameResources> asset) { Cache().Set(std::move(asset)); }
-void GameResources::ResetStatics() { Cache().Reset(); }
+GameResources* GameResources::Instance() {
+    return Cache().Get();
+}
+void GameResources::SetInstance(std::shared_ptr<GameResources> asset) {
+    Cache().Set(std::move(asset));
+}
+void GameResources::ResetStatics() {
+    Cache().Reset();
+}
 
 std::shared_ptr<engine::Sprite> GameResources::GetBadge(int badge) {
     GameResources* res = Instance();

@@ -5,29 +5,26 @@
 #include "engine/core/Time.h"
 #include "game/Common/UI/LoadingScreen.h"
 #include "game/Common/UI/PopUps.h"
+#include "game/Common/Util/PerRun.h"
 #include "game/Game-Files/Scripts/Ads/AdsHelper.h"
 #include "game/Game-Files/Scripts/GameManager.h"
-
-#include "engine/core/PlayerLoop.h"
 
 namespace {
 constexpr float kReadyProgress = 0.89f;
 
 GameUtil::SceneLoader& Loader() {
-    static GameUtil::SceneLoader loader;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { loader = nullptr; });
-        return true;
-    }();
-    (void)hooked;
-    return loader;
+    static XQ::Common::PerRun<GameUtil::SceneLoader> loader;
+    return loader.get();
 }
 }  // namespace
 
-void GameUtil::SetSceneLoaderForTesting(SceneLoader loader) { Loader() = std::move(loader); }
+void GameUtil::SetSceneLoaderForTesting(SceneLoader loader) {
+    Loader() = std::move(loader);
+}
 
 engine::Coroutine GameUtil::LoadScene(std::string sceneName, engine::LoadSceneMode mode, bool fade,
-                                      bool showInterstitial, std::string interstitialPlacement, bool showAppOpen) {
+                                      bool showInterstitial, std::string interstitialPlacement,
+                                      bool showAppOpen) {
     std::shared_ptr<engine::AsyncOperation> load =
         Loader() ? Loader()(sceneName, mode) : engine::SceneManager::LoadSceneAsync(sceneName, mode);
     if (!load) {
@@ -37,10 +34,12 @@ engine::Coroutine GameUtil::LoadScene(std::string sceneName, engine::LoadSceneMo
     load->allowSceneActivation = false;
 
     float firstWait = 2.0f;
-    if (showInterstitial && AdsHelper::ShowInterstitialByOrder(false, interstitialPlacement)) firstWait = 3.0f;
+    if (showInterstitial && AdsHelper::ShowInterstitialByOrder(false, interstitialPlacement))
+        firstWait = 3.0f;
     LoadingScreen::ShowLoading(fade);
     co_await engine::WaitForSeconds{firstWait};
-    if (showAppOpen && AdsHelper::ShowAppOpen("load_scene_" + sceneName)) co_await engine::WaitForSeconds{2.0f};
+    if (showAppOpen && AdsHelper::ShowAppOpen("load_scene_" + sceneName))
+        co_await engine::WaitForSeconds{2.0f};
 
     const double deadline = engine::Time::realtimeSinceStartupAsDouble() + kLoadTimeLimit;
     // A named wait: GCC 12 destroys a braced temporary awaited in place twice.
@@ -67,8 +66,8 @@ void GameUtil::FailAndReturnToMenu(const std::string& reason) {
     const bool shown = PopUps::ShowGenericError(std::string(kLoadErrorCode), [] {
         GameManager::ResetGameSetup();
         if (GameManager* manager = GameManager::Instance())
-            manager->StartCoroutine(LoadScene(GameManager::kMainMenuScene, engine::LoadSceneMode::Single, false, false,
-                                              "load_scene", false));
+            manager->StartCoroutine(LoadScene(GameManager::kMainMenuScene, engine::LoadSceneMode::Single,
+                                              false, false, "load_scene", false));
     });
     if (!shown) engine::Log::Error("[GameUtil] : no popup to show the load error");
 }

@@ -23,9 +23,11 @@ public:
 
     // The routine ends when the new scene may activate (or when the load failed). The caller
     // runs it on one of its own components.
-    static engine::Coroutine LoadScene(std::string sceneName, engine::LoadSceneMode mode = engine::LoadSceneMode::Single,
+    static engine::Coroutine LoadScene(std::string sceneName,
+                                       engine::LoadSceneMode mode = engine::LoadSceneMode::Single,
                                        bool fade = false, bool showInterstitial = true,
-                                       std::string interstitialPlacement = "load_scene", bool showAppOpen = true);
+                                       std::string interstitialPlacement = "load_scene",
+                                       bool showAppOpen = true);
 
     // Logs the reason, lifts the loading screen and shows the error popup; its button resets
     // the game setup and loads the main menu (without adverts), on the persistent game manager.

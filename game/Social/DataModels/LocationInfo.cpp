@@ -1,18 +1,13 @@
 #include "game/Social/DataModels/LocationInfo.h"
 
-#include "engine/core/PlayerLoop.h"
+#include "game/Common/Util/PerRun.h"
 
 namespace XQ::Social::DataModels {
 
 namespace {
 LocationInfo::Source& CurrentSource() {
-    static LocationInfo::Source source;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { source = nullptr; });
-        return true;
-    }();
-    (void)hooked;
-    return source;
+    static XQ::Common::PerRun<LocationInfo::Source> source;
+    return source.get();
 }
 }  // namespace
 
@@ -23,7 +18,11 @@ XQ::AsyncTask<LocationInfo> LocationInfo::FetchAsync(bool fallbackToLocalCulture
     return task;
 }
 
-void LocationInfo::SetSource(Source source) { CurrentSource() = std::move(source); }
-void LocationInfo::ResetStatics() { CurrentSource() = nullptr; }
+void LocationInfo::SetSource(Source source) {
+    CurrentSource() = std::move(source);
+}
+void LocationInfo::ResetStatics() {
+    CurrentSource() = nullptr;
+}
 
 }  // namespace XQ::Social::DataModels

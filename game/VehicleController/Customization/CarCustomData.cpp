@@ -43,7 +43,11 @@ engine::Json Named(const F& field) {
         NamedWriter w{&o};
         F::VisitFields(field, w);
         return o;
-    } else if constexpr (requires { field.begin(); typename F::value_type; } && !std::is_same_v<F, std::string>) {
+    } else if constexpr (requires {
+                             field.begin();
+                             typename F::value_type;
+                         } &&
+                         !std::is_same_v<F, std::string>) {
         Json a = Json::array();
         for (const auto& e : field) a.push_back(Named(e));
         return a;
@@ -70,7 +74,9 @@ std::shared_ptr<CarCustomData> CarCustomData::GetDefaultData(std::string_view ca
     return CarDefaultCustomData::GetCustomData(carUnifiedId);
 }
 
-std::string CarCustomData::ToJson() const { return CustomDataToJson(*this).dump(); }
+std::string CarCustomData::ToJson() const {
+    return CustomDataToJson(*this).dump();
+}
 
 std::shared_ptr<CarCustomData> CarCustomData::FromJson(std::string_view text) {
     auto data = std::make_shared<CarCustomData>();
@@ -90,7 +96,8 @@ void JsonTraits<CarCustomData>::Read(const Json& j, CarCustomData& v, ReadContex
     CarCustomData::VisitFields(v, r);
 }
 
-Json JsonTraits<std::shared_ptr<CarCustomData>>::Write(const std::shared_ptr<CarCustomData>& v, WriteContext*) {
+Json JsonTraits<std::shared_ptr<CarCustomData>>::Write(const std::shared_ptr<CarCustomData>& v,
+                                                       WriteContext*) {
     return XQ::CarCustomization::CustomDataToJson(v ? *v : CarCustomData{});
 }
 

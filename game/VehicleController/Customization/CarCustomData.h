@@ -20,23 +20,23 @@ namespace XQ::CarCustomization {
 
 class CarCustomData {
 public:
-    std::vector<PaintData> BodyPaint{PaintData{}};   // one per paint material of the car
+    std::vector<PaintData> BodyPaint{PaintData{}};  // one per paint material of the car
     std::string WindshieldColor = "484848FF";
-    int SkinTextureIndex = -1;                       // negative: no skin
-    engine::Vector2 WheelCamber{0.0f, 0.0f};         // degrees; x front, y rear
-    engine::Vector2 AxleWidth{0.0f, 0.0f};           // metres outward; x front, y rear
-    engine::Vector2 Suspension{0.1f, 0.1f};          // metres of travel; x front, y rear
+    int SkinTextureIndex = -1;                // negative: no skin
+    engine::Vector2 WheelCamber{0.0f, 0.0f};  // degrees; x front, y rear
+    engine::Vector2 AxleWidth{0.0f, 0.0f};    // metres outward; x front, y rear
+    engine::Vector2 Suspension{0.1f, 0.1f};   // metres of travel; x front, y rear
     std::vector<WheelCustomData> WheelCustoms{WheelCustomData{}, WheelCustomData{}};  // front, rear
     std::string WheelsSmokeColor = "FFFFFFFF";
     DecalsWrapper Decals;
-    std::string FrontGlassWritingValue;              // as typed, before filtering and shaping
+    std::string FrontGlassWritingValue;  // as typed, before filtering and shaping
     std::string FrontGlassWritingColor = "FFFFFFFF";
     std::string RearGlassWritingValue;
     std::string RearGlassWritingColor = "FFFFFFFF";
-    std::string LicensePlateValue = "0_KELVO";       // plate style number and its texts, joined by "_"
-    ENGINE_FIELDS(BodyPaint, WindshieldColor, SkinTextureIndex, WheelCamber, AxleWidth, Suspension, WheelCustoms,
-                  WheelsSmokeColor, Decals, FrontGlassWritingValue, FrontGlassWritingColor, RearGlassWritingValue,
-                  RearGlassWritingColor, LicensePlateValue)
+    std::string LicensePlateValue = "0_KELVO";  // plate style number and its texts, joined by "_"
+    ENGINE_FIELDS(BodyPaint, WindshieldColor, SkinTextureIndex, WheelCamber, AxleWidth, Suspension,
+                  WheelCustoms, WheelsSmokeColor, Decals, FrontGlassWritingValue, FrontGlassWritingColor,
+                  RearGlassWritingValue, RearGlassWritingColor, LicensePlateValue)
 
     // An independent copy: it shares no list or element with `other`. A null source gives a
     // default record.
@@ -70,6 +70,7 @@ struct JsonTraits<XQ::CarCustomization::CarCustomData> {
 template <>
 struct JsonTraits<std::shared_ptr<XQ::CarCustomization::CarCustomData>> {
     static Json Write(const std::shared_ptr<XQ::CarCustomization::CarCustomData>& v, WriteContext* ctx);
-    static void Read(const Json& j, std::shared_ptr<XQ::CarCustomization::CarCustomData>& v, ReadContext& ctx);
+    static void Read(const Json& j, std::shared_ptr<XQ::CarCustomization::CarCustomData>& v,
+                     ReadContext& ctx);
 };
 }  // namespace engine

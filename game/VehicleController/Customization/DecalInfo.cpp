@@ -17,6 +17,8 @@ engine::Color DecalInfo::Color() const {
     return engine::Color(c);
 }
 
-void DecalInfo::SetColor(const engine::Color& color) { HexColor = XQ::ColorExtensions::ToHex(color); }
+void DecalInfo::SetColor(const engine::Color& color) {
+    HexColor = XQ::ColorExtensions::ToHex(color);
+}
 
 }  // namespace XQ::CarCustomization

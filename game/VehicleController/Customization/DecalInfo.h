@@ -13,14 +13,14 @@
 namespace XQ::CarCustomization {
 
 struct DecalInfo {
-    int Index = 0;                    // cell of the decal atlas
-    engine::Vector3 ScreenOffset;     // editing camera's pan when last edited
-    engine::Vector3 Position;         // projector's local position under the decal root
+    int Index = 0;                 // cell of the decal atlas
+    engine::Vector3 ScreenOffset;  // editing camera's pan when last edited
+    engine::Vector3 Position;      // projector's local position under the decal root
     // Zero until the editor sets it; TotalRotation reads a zero quaternion as no turn.
     engine::Quaternion Rotation{0.0f, 0.0f, 0.0f, 0.0f};
-    float ExtraRotation = 0.0f;       // degrees about the projector's up axis
+    float ExtraRotation = 0.0f;  // degrees about the projector's up axis
     engine::Vector3 Scale{1.0f, 3.0f, 1.0f};
-    std::string HexColor;             // RRGGBBAA; empty when never set
+    std::string HexColor;  // RRGGBBAA; empty when never set
     XQ::Common::CameraPosition CameraPosition;
     ENGINE_FIELDS(Index, ScreenOffset, Position, Rotation, ExtraRotation, Scale, HexColor, CameraPosition)
 

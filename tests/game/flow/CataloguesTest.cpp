@@ -68,7 +68,8 @@ TEST_F(CataloguesTest, BadgeValuesOutsideTheRangeShowTheDefault) {
         int value;
         int expect;  // index into PlayerBadges, -1 for the default
     };
-    for (const Case& c : {Case{-2, -1}, Case{-1, -1}, Case{0, 0}, Case{11, 11}, Case{12, -1}, Case{1 << 30, -1}}) {
+    for (const Case& c :
+         {Case{-2, -1}, Case{-1, -1}, Case{0, 0}, Case{11, 11}, Case{12, -1}, Case{1 << 30, -1}}) {
         auto want = c.expect < 0 ? res->DefaultPlayerBadge : res->PlayerBadges[static_cast<size_t>(c.expect)];
         EXPECT_EQ(GameResources::GetBadge(c.value), want) << c.value;
     }

@@ -33,12 +33,13 @@ TEST_F(CustomDataTest, ADecalLayerWritesNamedVectorsAndItsCameraPose) {
     d.CameraPosition = XQ::Common::CameraPosition(0, 0, 0, 1, 0, 1, -5, 5);
     data.Decals.DecalsList.push_back(d);
     const std::string json = data.ToJson();
-    EXPECT_NE(json.find(R"("Decals":{"DecalsList":[{"Index":4,"ScreenOffset":{"x":0.0,"y":0.0,"z":0.0},)"
-                        R"("Position":{"x":1.0,"y":2.0,"z":0.5},"Rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
-                        R"("ExtraRotation":0.0,"Scale":{"x":1.0,"y":3.0,"z":1.0},"HexColor":"FF0000FF",)"
-                        R"("CameraPosition":{"Rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
-                        R"("Position":{"x":0.0,"y":1.0,"z":-5.0},"Distance":5.0}}]})"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find(R"("Decals":{"DecalsList":[{"Index":4,"ScreenOffset":{"x":0.0,"y":0.0,"z":0.0},)"
+                  R"("Position":{"x":1.0,"y":2.0,"z":0.5},"Rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
+                  R"("ExtraRotation":0.0,"Scale":{"x":1.0,"y":3.0,"z":1.0},"HexColor":"FF0000FF",)"
+                  R"("CameraPosition":{"Rotation":{"x":0.0,"y":0.0,"z":0.0,"w":1.0},)"
+                  R"("Position":{"x":0.0,"y":1.0,"z":-5.0},"Distance":5.0}}]})"),
+        std::string::npos)
         << json;
     auto back = CarCustomData::FromJson(json);
     ASSERT_TRUE(back);

@@ -2,9 +2,9 @@
 // The game started as the program starts it, on an 800 x 600 screen.
 #include "engine/core/Scene.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/ui/EventSystem.h"
 #include "game/Common/UI/LoadingScreen.h"
 #include "game/Common/UI/PopUps.h"
 #include "game/Game-Files/Scripts/GameFlow.h"
@@ -33,6 +33,7 @@ protected:
     static void Click(engine::Component* widget) {
         engine::UiSystem::UpdateLayout();
         auto corners = dynamic_cast<engine::RectTransform*>(widget->transform())->GetWorldCorners();
-        engine::EventSystem::InjectClick(-1, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+        engine::EventSystem::InjectClick(
+            -1, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
     }
 };

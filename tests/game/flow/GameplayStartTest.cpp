@@ -23,7 +23,8 @@ TEST_F(GameplayStartTest, TheMapLoadsBesideGameplayAndThePlayerStartsAtSpawnPoin
     EXPECT_EQ(engine::SceneManager::GetSceneAt(1).name(), "TestMap");
     EXPECT_EQ(ActiveScene(), "TestMap");
 
-    engine::GameObject* character = XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter.get();
+    engine::GameObject* character =
+        XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter.get();
     ASSERT_NE(character, nullptr);
     EXPECT_EQ(character->transform()->position(), engine::Vector3(-3, 1, 0));
     engine::GameObject* car = XQ::VehicleController::CarSpawner::Instance()->CurrentCar.get();
@@ -75,8 +76,9 @@ TEST_F(GameplayStartTest, KnownMapsAreTheMapListsAndTheModes) {
         const char* map;
         bool known;
     };
-    for (const Case& c : {Case{"TestMap", true}, Case{"KingArena", true}, Case{"testmap", false},
-                          Case{"Gameplay", false}, Case{"MainMenu", false}, Case{"Splash", false}, Case{"", false}})
+    for (const Case& c :
+         {Case{"TestMap", true}, Case{"KingArena", true}, Case{"testmap", false}, Case{"Gameplay", false},
+          Case{"MainMenu", false}, Case{"Splash", false}, Case{"", false}})
         EXPECT_EQ(GameManager::IsKnownMap(c.map), c.known) << c.map;
 }
 

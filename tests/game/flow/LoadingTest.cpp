@@ -26,8 +26,8 @@ protected:
         });
     }
     void Load(const char* scene, bool interstitial = true, bool appOpen = true) {
-        engine::Coroutines::Start(GameUtil::LoadScene(scene, engine::LoadSceneMode::Single, false, interstitial,
-                                                      "load_scene", appOpen));
+        engine::Coroutines::Start(GameUtil::LoadScene(scene, engine::LoadSceneMode::Single, false,
+                                                      interstitial, "load_scene", appOpen));
     }
     static bool LoadingShown() {
         LoadingScreen* s = LoadingScreen::Instance();
@@ -74,7 +74,8 @@ TEST_F(LoadingTest, TheWaitsBeforeTheSceneIsLetIn) {
         Load("Gameplay", c.askInterstitial, c.askAppOpen);
         EXPECT_TRUE(LoadingShown());
         const float t = SecondsUntilAllowed(10.0f);
-        EXPECT_NEAR(t, c.seconds, 0.06f) << c.askInterstitial << c.interstitialShown << c.askAppOpen << c.appOpenShown;
+        EXPECT_NEAR(t, c.seconds, 0.06f)
+            << c.askInterstitial << c.interstitialShown << c.askAppOpen << c.appOpenShown;
         EXPECT_EQ(placements.size(), size_t(c.askInterstitial) + size_t(c.askAppOpen));
         if (c.askAppOpen) {
             EXPECT_EQ(placements.back(), "load_scene_Gameplay");

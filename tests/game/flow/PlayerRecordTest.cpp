@@ -68,16 +68,18 @@ TEST_F(PlayerRecordTest, AFullRecordWritesItsKeysInOrder) {
     d.PlayerBadges = {PlayerBadge(Badges::Badge_3)};
     d.InitialUserNameSet = true;
     const std::string look = kDefaultLookJson;
-    EXPECT_EQ(engine::DumpJson(d),
-              R"({"SelectedCarIndex":1,"PlayerCars":[{"CarId":"A","CustomData":)" + look +
-                  R"(,"IsTemp":false},{"CarId":"B","CustomData":)" + look +
-                  R"(,"IsTemp":true}],"Currency":{"Gold":100,"Video":2},"UserName":"Ali","Country":"","Score":5,)"
-                  R"("SelectedPlayerBadge":2,"PlayerBadges":[{"Badge":2,"IsTmp":false}],"UserId":"9_1",)"
-                  R"("UserNameChangedAllowed":1,"InitialUserNameSet":true})");
-    EXPECT_EQ(engine::DumpJson(PlayerData{}),
-              R"({"SelectedCarIndex":0,"PlayerCars":[],"Currency":{"Gold":0,"Video":0},"UserName":"","Country":"",)"
-              R"("Score":0,"SelectedPlayerBadge":-1,"PlayerBadges":[],"UserId":"","UserNameChangedAllowed":1,)"
-              R"("InitialUserNameSet":false})");
+    EXPECT_EQ(
+        engine::DumpJson(d),
+        R"({"SelectedCarIndex":1,"PlayerCars":[{"CarId":"A","CustomData":)" + look +
+            R"(,"IsTemp":false},{"CarId":"B","CustomData":)" + look +
+            R"(,"IsTemp":true}],"Currency":{"Gold":100,"Video":2},"UserName":"Ali","Country":"","Score":5,)"
+            R"("SelectedPlayerBadge":2,"PlayerBadges":[{"Badge":2,"IsTmp":false}],"UserId":"9_1",)"
+            R"("UserNameChangedAllowed":1,"InitialUserNameSet":true})");
+    EXPECT_EQ(
+        engine::DumpJson(PlayerData{}),
+        R"({"SelectedCarIndex":0,"PlayerCars":[],"Currency":{"Gold":0,"Video":0},"UserName":"","Country":"",)"
+        R"("Score":0,"SelectedPlayerBadge":-1,"PlayerBadges":[],"UserId":"","UserNameChangedAllowed":1,)"
+        R"("InitialUserNameSet":false})");
 }
 
 TEST_F(PlayerRecordTest, ASavedRecordReadsBackEnciphered) {
@@ -277,8 +279,8 @@ TEST_F(PlayerRecordTest, ADamagedRecordIsKeptAsideAndTheLastGoodCopyRestored) {
 TEST_F(PlayerRecordTest, AnUnreadableRecordWithoutACopyStartsAFreshOne) {
     const std::string aside = std::string(DataManager::kDamagedKeyPrefix) + std::to_string(kNow);
     engine::PlayerPrefs::SetString(aside, "an earlier one");
-    for (const std::string& text :
-         {XQ::Encryption::Encrypt("not json"), XQ::Encryption::Encrypt(R"({"Score":"high"})"), std::string("====")}) {
+    for (const std::string& text : {XQ::Encryption::Encrypt("not json"),
+                                    XQ::Encryption::Encrypt(R"({"Score":"high"})"), std::string("====")}) {
         engine::PlayerPrefs::SetString(DataManager::kStorageKey, text);
         PlayerData& d = Reload();
         EXPECT_EQ(d.Currency.Gold, 6000);

@@ -1,7 +1,7 @@
 // The splash screen: the language choice on the first start, the hold on later starts, and the
 // way on to the main menu.
-#include "engine/core/PlayerPrefs.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Screen.h"
 #include "game/Common/PlayerSettings/GameSettings.h"

@@ -1,6 +1,6 @@
 #include "game/Game-Files/Scripts/Ads/AdsHelper.h"
 
-#include "engine/core/PlayerLoop.h"
+#include "game/Common/Util/PerRun.h"
 
 namespace {
 struct Answers {
@@ -8,13 +8,8 @@ struct Answers {
     std::function<bool(const std::string&)> appOpen;
 };
 Answers& A() {
-    static Answers answers;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { answers = {}; });
-        return true;
-    }();
-    (void)hooked;
-    return answers;
+    static XQ::Common::PerRun<Answers> answers;
+    return answers.get();
 }
 }  // namespace
 
@@ -22,7 +17,9 @@ bool AdsHelper::ShowInterstitialByOrder(bool, const std::string& placement) {
     return A().interstitial ? A().interstitial(placement) : false;
 }
 
-bool AdsHelper::ShowAppOpen(const std::string& placement) { return A().appOpen ? A().appOpen(placement) : false; }
+bool AdsHelper::ShowAppOpen(const std::string& placement) {
+    return A().appOpen ? A().appOpen(placement) : false;
+}
 
 void AdsHelper::SetAnswers(std::function<bool(const std::string&)> interstitial,
                            std::function<bool(const std::string&)> appOpen) {
@@ -30,4 +27,6 @@ void AdsHelper::SetAnswers(std::function<bool(const std::string&)> interstitial,
     A().appOpen = std::move(appOpen);
 }
 
-void AdsHelper::ResetStatics() { A() = {}; }
+void AdsHelper::ResetStatics() {
+    A() = {};
+}

@@ -18,11 +18,11 @@ struct ItemPrice {
 
 class CarInfo {
 public:
-    std::string CarId;                 // unique; the player record refers to cars by it
-    std::string Path;                  // resource path of the car's template
-    bool IsPremium = false;            // a premium cell in the garage grid
+    std::string CarId;       // unique; the player record refers to cars by it
+    std::string Path;        // resource path of the car's template
+    bool IsPremium = false;  // a premium cell in the garage grid
     ItemPrice Pricing;
-    bool IsAvailableInGame = true;     // false hides it from the garage
+    bool IsAvailableInGame = true;  // false hides it from the garage
     std::vector<std::string> SkinTextures;
     bool OverrideSkinPreviews = false;
     std::vector<std::string> SkinTexturesPreviews;

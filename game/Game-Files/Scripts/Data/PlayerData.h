@@ -68,8 +68,8 @@ public:
     std::string UserId;
     int UserNameChangedAllowed = 1;  // free name changes left
     bool InitialUserNameSet = false;
-    ENGINE_FIELDS(SelectedCarIndex, PlayerCars, Currency, UserName, Country, Score, SelectedPlayerBadge, PlayerBadges,
-                  UserId, UserNameChangedAllowed, InitialUserNameSet)
+    ENGINE_FIELDS(SelectedCarIndex, PlayerCars, Currency, UserName, Country, Score, SelectedPlayerBadge,
+                  PlayerBadges, UserId, UserNameChangedAllowed, InitialUserNameSet)
 
     PlayerData() = default;
 

@@ -16,4 +16,6 @@ void EnableObject::Start() {
     engine::Coroutines::Start(EnableLater(engine::Ref<EnableObject>(this), EnableTime));
 }
 
-void EnableObject::Enable() { gameObject()->SetActive(true); }
+void EnableObject::Enable() {
+    gameObject()->SetActive(true);
+}

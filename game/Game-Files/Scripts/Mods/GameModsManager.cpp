@@ -10,8 +10,12 @@ XQ::Common::CachedAsset<GameModsManager>& Cache() {
 }
 }  // namespace
 
-GameModsManager* GameModsManager::Instance() { return Cache().Get(); }
-void GameModsManager::SetInstance(std::shared_ptr<GameModsManager> asset) { Cache().Set(std::move(asset)); }
+GameModsManager* GameModsManager::Instance() {
+    return Cache().Get();
+}
+void GameModsManager::SetInstance(std::shared_ptr<GameModsManager> asset) {
+    Cache().Set(std::move(asset));
+}
 
 bool GameModsManager::HasMapScene(std::string_view sceneName) {
     if (sceneName.empty()) return false;

@@ -11,17 +11,21 @@
 #include "game/Game-Files/Scripts/GameManager.h"
 #include "game/Game-Files/Scripts/GameUtil.h"
 
-bool SplashScreen::LanguageSelected() { return engine::PlayerPrefs::GetInt(kLanguageSelectedKey, 0) == 1; }
+bool SplashScreen::LanguageSelected() {
+    return engine::PlayerPrefs::GetInt(kLanguageSelectedKey, 0) == 1;
+}
 void SplashScreen::set_LanguageSelected(bool selected) {
     engine::PlayerPrefs::SetInt(kLanguageSelectedKey, selected ? 1 : 0);
 }
 
 void SplashScreen::LoadNextScene() {
-    StartCoroutine(GameUtil::LoadScene(GameManager::kMainMenuScene, engine::LoadSceneMode::Single, false, false,
-                                       "load_scene", true));
+    StartCoroutine(GameUtil::LoadScene(GameManager::kMainMenuScene, engine::LoadSceneMode::Single, false,
+                                       false, "load_scene", true));
 }
 
-void SplashScreen::Start() { StartCoroutine(Run()); }
+void SplashScreen::Start() {
+    StartCoroutine(Run());
+}
 
 engine::Coroutine SplashScreen::Run() {
     engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
