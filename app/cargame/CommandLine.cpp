@@ -39,7 +39,11 @@ void Declare(CLI::App& app, CommandLine::Options& o) {
     app.add_flag("--hidden", o.hidden, "open the window hidden");
     app.add_flag("--fullscreen", o.fullScreen, "open the window full screen");
     app.add_option("--drive", o.drive, "drive the car with the timed inputs of this JSON file")->check(kNotEmpty);
+    app.add_option("--profile", o.profile, "play as this profile: its own record, settings and sign-in")->check(kNotEmpty);
+    app.add_option("--room-server", o.roomServer, "the room server at HOST:PORT instead of the settings' one")->check(kNotEmpty);
+    app.add_option("--backend", o.backend, "the backend at this URL (http://HOST:PORT) instead of the settings' one")->check(kNotEmpty);
     app.add_option("--seconds", o.seconds, "how long a drive runs")->check(Within(0.0, 36000.0, false))->each([&o](const std::string&) { o.secondsGiven = true; });
+    app.add_option("--script", o.script, "play the timed steps of this JSON file (presses, typing, dumps, ...)")->check(kNotEmpty);
     // clang-format on
 }
 
@@ -49,10 +53,16 @@ CLI::App& Describe(CLI::App& app) {
     app.footer(
         "Forms:\n"
         "  cargame [--scene NAME | --map NAME] [--width W --height H]    a window, played in real time\n"
-        "  cargame --screenshot FILE [--frames N] [--scene NAME]          N frames in a hidden window, then a PNG\n"
+        "  cargame --screenshot FILE [--frames N] [--scene NAME]          N frames in a hidden window, then "
+        "a PNG\n"
         "  cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]  no window\n"
-        "  cargame --headless --scene NAME --drive FILE --seconds S      a scripted drive, one JSON line a second\n"
-        "  cargame [--screenshot FILE] --drive FILE [--seconds S]         the test drive scripted, in a window");
+        "  cargame --headless --scene NAME --drive FILE --seconds S      a scripted drive, one JSON line a "
+        "second\n"
+        "  cargame [--screenshot FILE] --drive FILE [--seconds S]         the test drive scripted, in a "
+        "window\n"
+        "  cargame [--headless] [--scene NAME] --script FILE              a scripted session (exit 2: "
+        "malformed,\n"
+        "                                                                 3: a step failed)");
     return app;
 }
 
@@ -60,7 +70,14 @@ CLI::App& Describe(CLI::App& app) {
 std::string CheckCombination(const CommandLine::Options& o) {
     if (o.headless && !o.screenshot.empty()) return "--screenshot needs a window: drop --headless";
     if (o.headless && !o.drive.empty() && o.scene.empty()) return "--drive needs --scene when headless";
-    if (!o.map.empty() && (!o.scene.empty() || !o.drive.empty())) return "--map starts the game's own flow: drop --scene and --drive";
+    if (!o.script.empty() && !o.drive.empty())
+        return "--script and --drive: give the drive as the script's drive steps";
+    if (!o.script.empty() && !o.screenshot.empty())
+        return "--script and --screenshot: use the script's screenshot steps";
+    if (!o.script.empty() && o.frames >= 0)
+        return "--script and --frames: the script decides when the run ends";
+    if (!o.map.empty() && (!o.scene.empty() || !o.drive.empty()))
+        return "--map starts the game's own flow: drop --scene and --drive";
     return {};
 }
 

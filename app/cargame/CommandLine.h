@@ -20,6 +20,11 @@ public:
         std::string drive;
         float seconds = 10.0f;
         bool secondsGiven = false;
+        // Online: the profile (its own record, settings and sign-in) and servers run apart.
+        std::string profile;
+        std::string roomServer;  // HOST:PORT
+        std::string backend;     // http://HOST:PORT
+        std::string script;
     };
 
     // Returned by Parse when the program should go on and run.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/cargame/CommandLine.h"
+#include "app/cargame/ScriptDriver.h"
 #include "app/cargame/TestDriveDirector.h"
+#include "app/cargame/TestDriveScriptSteps.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -23,6 +25,7 @@
 #include "engine/render/Window.h"
 #include "game/Game-Files/Scripts/GameFlow.h"
 #include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
+#include "services/embedded/OnlineStartup.h"
 
 namespace {
 
@@ -42,10 +45,25 @@ bool StartScene(const Options& o) {
     return false;
 }
 
+// A scripted session's steps, read and checked before anything is loaded (a bad file changes
+// nothing); empty without --script.
+std::string gScript;
+
+// Plays the script on the loaded program; its status, or the program's own when it passed.
+int RunScript(const Options& o, bool window) {
+    ScriptDriver::Settings settings;
+    settings.dt = o.dt;
+    settings.window = window;
+    const int code = ScriptDriver::Run(gScript, settings, std::cout, std::cerr);
+    engine::PlayerLoop::RunQuitHooks();
+    return code != ScriptDriver::kOk ? code : engine::Application::exitCode();
+}
+
 int RunHeadless(const Options& o) {
     engine::Application::set_platform(engine::RuntimePlatform::Headless);
     TestDriveDirector::Install();
     if (!StartScene(o)) return 2;
+    if (!o.script.empty()) return RunScript(o, false);
     int frames = o.frames < 0 ? 60 : o.frames;
     for (int f = 0; f < frames && !engine::Application::quitRequested(); ++f) engine::PlayerLoop::Frame(o.dt);
     engine::PlayerLoop::RunQuitHooks();
@@ -82,7 +100,7 @@ int RunWindowed(const Options& o) {
         }
     }
     // Sound only for a player: scripted runs stay silent.
-    if (!shooting) engine::AudioSystem::OpenDevice();
+    if (!shooting && o.script.empty()) engine::AudioSystem::OpenDevice();
     TestDriveDirector::Install();
     if (!StartScene(o)) {
         engine::Window::Close();
@@ -97,6 +115,11 @@ int RunWindowed(const Options& o) {
             return 2;
         }
         director->SetScript(std::move(script));
+    }
+    if (!o.script.empty()) {
+        const int code = RunScript(o, true);
+        engine::Window::Close();
+        return code;
     }
     int frames = o.frames < 0 ? (shooting ? 1 : -1) : o.frames;
     const float endTime = o.secondsGiven ? engine::Time::time() + o.seconds : -1.0f;
@@ -132,6 +155,27 @@ int main(int argc, char** argv) {
     Options o;
     if (const int code = CommandLine::Parse(argc, argv, o, std::cout, std::cerr); code != CommandLine::kRun)
         return code;
+    TestDriveScriptSteps::Register();
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        std::string why = "it cannot be read";
+        if (!in || ScriptDriver::Check(text.str(), why) != ScriptDriver::kOk) {
+            std::cerr << "cargame: the script \"" << o.script << "\" is not played: " << why << "\n";
+            return ScriptDriver::kMalformed;
+        }
+        gScript = text.str();
+    }
+    // Before anything reads stored settings: the profile picks where they live.
+    std::string onlineError;
+    // Scripted runs (a screenshot, a recorded drive) play alone: no servers for them.
+    const bool scripted = !o.screenshot.empty() || !o.drive.empty();
+    auto online = services::OnlineServices::Start({o.profile, o.roomServer, o.backend, !scripted}, &onlineError);
+    if (!online) {
+        std::fprintf(stderr, "cargame: %s\n", onlineError.c_str());
+        return CommandLine::kUsage;
+    }
     if (!o.drive.empty() && o.headless) {
         engine::Application::set_platform(engine::RuntimePlatform::Headless);
         return TorvaCarScriptedDrive::Run(o.scene, o.drive, o.seconds, std::cout, std::cerr);

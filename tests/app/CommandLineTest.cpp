@@ -60,6 +60,17 @@ TEST(CommandLine, LimitsOnBothSides) {
         {{"--headless", "--screenshot", "a.png"}, false},
         {{"--headless", "--drive", "d.json"}, false},
         {{"--headless", "--drive", "d.json", "--scene", "TestDrive"}, true},
+        {{"--headless", "--script", "s.json"}, true},
+        {{"--script", "s.json", "--scene", "TestDrive"}, true},
+        {{"--script", ""}, false},
+        {{"--script", "s.json", "--drive", "d.json"}, false},
+        {{"--script", "s.json", "--screenshot", "a.png"}, false},
+        {{"--headless", "--script", "s.json", "--frames", "3"}, false},
+        {{"--headless", "--map", "TestMap"}, true},
+        {{"--map", "TestMap", "--script", "s.json"}, true},
+        {{"--map", ""}, false},
+        {{"--map", "TestMap", "--scene", "TestDrive"}, false},
+        {{"--map", "TestMap", "--drive", "d.json"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -73,8 +84,8 @@ TEST(CommandLine, LimitsOnBothSides) {
 }
 
 TEST(CommandLine, ValuesReachTheOptions) {
-    const Parsed p = ParseArgs({"--headless", "--frames", "2", "--frames", "5", "--scene", "Yard", "--dt", "0.5",
-                          "--seconds", "3", "--drive", "d.json"});
+    const Parsed p = ParseArgs({"--headless", "--frames", "2", "--frames", "5", "--scene", "Yard", "--dt",
+                                "0.5", "--seconds", "3", "--drive", "d.json"});
     ASSERT_EQ(p.code, CommandLine::kRun) << p.err;
     EXPECT_TRUE(p.o.headless);
     EXPECT_EQ(p.o.frames, 5);  // the last one given holds
@@ -95,7 +106,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     EXPECT_EQ(p.code, 0);
     EXPECT_EQ(p.out, CommandLine::Help());
     for (const char* name : {"--help", "--headless", "--frames", "--scene", "--dt", "--screenshot", "--width",
-                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds"})
+                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script", "--map"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
 }
 
