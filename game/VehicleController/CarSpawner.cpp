@@ -28,8 +28,14 @@ engine::Coroutine CarSpawner::SpawnPlayerCar(bool networked, bool) {
     const engine::Vector3 position = point ? point->position() : engine::Vector3();
     const engine::Quaternion rotation = point ? point->rotation() : engine::Quaternion::identity();
     if (CurrentCar) engine::Object::Destroy(CurrentCar.get());
-    engine::GameObject* car = engine::Instantiate(prefab, position, rotation);
-    if (networked) XQ::Photon::NetworkSession::Instantiate(info->Path, position, rotation);
+    // In a room the car is a networked object, built on every client from the same template.
+    engine::GameObject* car = networked
+                                  ? XQ::Photon::NetworkSession::Instantiate(info->Path, position, rotation)
+                                  : engine::Instantiate(prefab, position, rotation);
+    if (!car) {
+        engine::Log::Error("[GarageCarSpawner] The car \"" + carId + "\" could not be created");
+        co_return;
+    }
     CurrentCar = car;
     co_await engine::WaitForEndOfFrame{};
 }

@@ -107,9 +107,11 @@ engine::Coroutine GameLoader::StartUp() {
         }
         engine::Transform* at = point.CharacterPoint.get();
         if (!at) throw std::runtime_error("the map has no spawn point for the player");
-        if (inRoom) NetworkSession::Instantiate(kCharacterTemplate, at->position(), at->rotation());
-        if (engine::GameObject* prefab = engine::Resources::LoadPrefab(kCharacterTemplate))
+        if (inRoom) {
+            character = NetworkSession::Instantiate(kCharacterTemplate, at->position(), at->rotation());
+        } else if (engine::GameObject* prefab = engine::Resources::LoadPrefab(kCharacterTemplate)) {
             character = engine::Instantiate(prefab, at->position(), at->rotation());
+        }
         if (!character)
             throw std::runtime_error("no character template \"" + std::string(kCharacterTemplate) + "\"");
         XQ::SimpleCharacterController::CharacterController::LocalPlayerCharacter = character;
