@@ -30,6 +30,13 @@ std::unique_ptr<PlayerData>& Live() {
     return data.get();
 }
 
+// A damaged stored text the storage would not keep aside yet: kept aside before the next save
+// writes over it.
+std::optional<std::string>& PendingDamaged() {
+    static XQ::Common::PerRun<std::optional<std::string>> pending;
+    return pending.get();
+}
+
 // The catalogue's first car with its default look: a new player's car.
 std::optional<PlayerCar> FirstCatalogueCar() {
     GameCars* cars = GameCars::Instance();
@@ -48,16 +55,20 @@ size_t CharacterCount(const std::string& text) {
     return n;
 }
 
-// Keeps an unreadable stored text under a key of its own, never over an earlier one.
-void KeepAside(const std::string& text) {
-    std::string key =
-        std::string(DataManager::kDamagedKeyPrefix) + std::to_string(XQ::Common::UDateTime::NowTimestamp());
+// Keeps an unreadable stored text under a key of its own, never over an earlier one; false
+// when the storage refused it (the text then stays where it was).
+bool KeepAside(const std::string& text) {
+    const std::string stamp = std::to_string(XQ::Common::UDateTime::NowTimestamp());
+    std::string key = std::string(DataManager::kDamagedKeyPrefix) + stamp;
     for (int n = 1; engine::PlayerPrefs::HasKey(key); ++n)
-        key = std::string(DataManager::kDamagedKeyPrefix) +
-              std::to_string(XQ::Common::UDateTime::NowTimestamp()) + "-" + std::to_string(n);
-    engine::PlayerPrefs::SetString(key, text);
+        key = std::string(DataManager::kDamagedKeyPrefix) + stamp + "-" + std::to_string(n);
+    if (!engine::PlayerPrefs::SetString(key, text)) {
+        engine::Log::Error(std::string(kLog) + "the stored player record could not be read nor kept aside");
+        return false;
+    }
     engine::Log::Error(std::string(kLog) + "the stored player record could not be read; kept aside as \"" +
                        key + "\"");
+    return true;
 }
 
 }  // namespace
@@ -179,20 +190,26 @@ void DataManager::LoadData() {
     auto& live = Live();
     std::optional<PlayerData> record;
     bool restored = false;
+    bool damagedKept = true;  // every unreadable text is safe under a key of its own
     if (engine::PlayerPrefs::HasKey(kStorageKey)) {
         const std::string stored = engine::PlayerPrefs::GetString(kStorageKey);
         record = ReadRecord(stored);
-        if (!record) KeepAside(stored);
+        if (!record) {
+            damagedKept = KeepAside(stored);
+            if (!damagedKept) PendingDamaged() = stored;
+        }
     }
     if (!record && engine::PlayerPrefs::HasKey(kLastGoodKey)) {
-        record = ReadRecord(engine::PlayerPrefs::GetString(kLastGoodKey));
+        const std::string copy = engine::PlayerPrefs::GetString(kLastGoodKey);
+        record = ReadRecord(copy);
         if (record) {
             restored = true;
             engine::Log::Warning(std::string(kLog) +
                                  "the player record was restored from its last good copy");
-        } else {
-            KeepAside(engine::PlayerPrefs::GetString(kLastGoodKey));
+        } else if (KeepAside(copy)) {
             engine::PlayerPrefs::DeleteKey(kLastGoodKey);
+        } else {
+            damagedKept = false;
         }
     }
     if (record) {
@@ -200,19 +217,34 @@ void DataManager::LoadData() {
         if (Repair(*live) || restored) SaveData();
     } else {
         // Nothing readable is stored (a first start, or both copies kept aside above): a new
-        // record, saved by its first writer (at the latest the country check).
-        engine::PlayerPrefs::DeleteKey(kStorageKey);
+        // record, saved by its first writer (at the latest the country check). A damaged text
+        // the storage would not keep aside stays where it is, so nothing is dropped.
+        if (damagedKept) engine::PlayerPrefs::DeleteKey(kStorageKey);
         live = std::make_unique<PlayerData>(NewRecord());
     }
     CheckForPlayerLocation();
 }
 
-void DataManager::SaveData() {
+bool DataManager::SaveData() {
     // The cipher's key is a build setting that ships inside the program: this keeps the record
     // from casual reading and editing, it does not protect it. Nothing trusts it further.
     const std::string text = XQ::Encryption::Encrypt(engine::DumpJson(Data()));
-    engine::PlayerPrefs::SetString(kStorageKey, text);
+    // "PDP" still holds a damaged text that is not safe elsewhere: it is not written over.
+    if (auto& pending = PendingDamaged()) {
+        if (!KeepAside(*pending)) {
+            engine::Log::Error(std::string(kLog) +
+                               "the player record could not be saved; it stays in memory");
+            return false;
+        }
+        pending.reset();
+    }
+    // The copy follows only a stored record, so it never runs ahead of "PDP".
+    if (!engine::PlayerPrefs::SetString(kStorageKey, text)) {
+        engine::Log::Error(std::string(kLog) + "the player record could not be saved; it stays in memory");
+        return false;
+    }
     engine::PlayerPrefs::SetString(kLastGoodKey, text);
+    return true;
 }
 
 bool DataManager::OwnsACar(std::string_view carId, PlayerCar** car, int* index) {

@@ -33,8 +33,9 @@ public:
     static PlayerData& Data();
     // Loads (or restores, or makes) the live record, repairs it and starts the country check.
     static void LoadData();
-    // Writes the live record under "PDP" and the last good copy.
-    static void SaveData();
+    // Writes the live record under "PDP" and then the last good copy; false (logged, the live
+    // record unchanged) when the storage refused it.
+    static bool SaveData();
     // Whether a live record exists (reading Data would not touch storage).
     static bool HasData();
 
@@ -47,7 +48,8 @@ public:
     // Kept for the decal editor's close; the decals are already in the record it edits.
     static void SetCarDecals(std::string_view carId, const XQ::CarCustomization::CarCustomData& data);
     // Adds `change` unless the balance would go below zero or past the 32-bit range; saves
-    // and raises OnCurrencyChange when it does.
+    // and raises OnCurrencyChange when it does. A save the storage refuses is logged and the
+    // change stays in the live record for the next save.
     static bool UpdateGold(int change);
     static bool UpdateVideo(int change);
     // Asks for the player's country when the record has none.
