@@ -39,3 +39,28 @@ private:
 };
 
 }  // namespace XQ::Common
+
+namespace XQ::Common {
+
+// Base of a resource asset that the game loads by its fixed name on first use:
+//   class GameCars : public XQ::Common::SharedAsset<GameCars> {
+//       static constexpr const char* kResourceName = "Game-Cars";
+//       static constexpr const char* kMissingError = "...";   // logged while it is missing
+//   };
+template <class T>
+class SharedAsset : public engine::ScriptableObject {
+public:
+    // The asset; null (with the error log) while it is missing; every read retries.
+    static T* Instance() { return Cache().Get(); }
+    // Replaces the asset (tests, tools).
+    static void SetInstance(std::shared_ptr<T> asset) { Cache().Set(std::move(asset)); }
+    static void ResetStatics() { Cache().Reset(); }
+
+private:
+    static CachedAsset<T>& Cache() {
+        static CachedAsset<T> cache(T::kResourceName, T::kMissingError);
+        return cache;
+    }
+};
+
+}  // namespace XQ::Common

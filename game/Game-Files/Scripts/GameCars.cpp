@@ -2,15 +2,8 @@
 
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
-#include "game/Common/Util/CachedAsset.h"
 
 namespace {
-XQ::Common::CachedAsset<GameCars>& Cache() {
-    static XQ::Common::CachedAsset<GameCars> cache(GameCars::kResourceName,
-                                                   "[XQ] FETAL: GameCars object NOT Found !!!");
-    return cache;
-}
-
 // Resource paths are built from catalogue text; refuse anything that is not a plain path.
 bool SafeName(const std::string& path) {
     return !path.empty() && engine::Resources::IsSafePath(path);
@@ -19,16 +12,6 @@ bool SafeName(const std::string& path) {
 
 std::shared_ptr<engine::Sprite> CarInfo::PreviewImage() const {
     return GameCars::GetCarPreview(CarId);
-}
-
-GameCars* GameCars::Instance() {
-    return Cache().Get();
-}
-void GameCars::SetInstance(std::shared_ptr<GameCars> asset) {
-    Cache().Set(std::move(asset));
-}
-void GameCars::ResetStatics() {
-    Cache().Reset();
 }
 
 const CarInfo* GameCars::GetCar(std::string_view carId) {

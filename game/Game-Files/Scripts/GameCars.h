@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Resources.h"
+#include "game/Common/Util/CachedAsset.h"
 #include "game/Game-Files/Scripts/Data/CarInfo.h"
 
 namespace engine {
@@ -14,18 +15,15 @@ class Sprite;
 class Texture2D;
 }  // namespace engine
 
-class GameCars : public engine::ScriptableObject {
+class GameCars : public XQ::Common::SharedAsset<GameCars> {
 public:
     static constexpr const char* kResourceName = "Game-Cars";
+    static constexpr const char* kMissingError = "[XQ] FETAL: GameCars object NOT Found !!!";
 
     std::vector<CarInfo> CarList;
     std::string PreviewImagesResourcesPath = "Car-Preview-Images/";
     std::string SkinTexturesResourcesPath = "Car-Skin-Textures/";
     ENGINE_FIELDS(CarList, PreviewImagesResourcesPath, SkinTexturesResourcesPath)
-
-    // The asset; null (with an error log) while "Game-Cars" is missing; every read retries.
-    static GameCars* Instance();
-    static void SetInstance(std::shared_ptr<GameCars> asset);
 
     // The first car with exactly this id (case-sensitive), or null.
     static const CarInfo* GetCar(std::string_view carId);
@@ -34,6 +32,4 @@ public:
     static std::shared_ptr<engine::Texture2D> GetSkinTexture(std::string_view skinTexturePath);
     // Null for an unknown car, a negative index, a car without skins or an index past them.
     static std::shared_ptr<engine::Texture2D> GetSkinTexture(std::string_view carId, int skinTextureIndex);
-
-    static void ResetStatics();
 };

@@ -1,25 +1,6 @@
 #include "game/Game-Files/Scripts/GameInstance.h"
 
 #include "engine/math/Random.h"
-#include "game/Common/Util/CachedAsset.h"
-
-namespace {
-XQ::Common::CachedAsset<GameInstance>& Cache() {
-    static XQ::Common::CachedAsset<GameInstance> cache(GameInstance::kResourceName,
-                                                       "[XQ] FETAL: GameInstance object NOT Found !!!");
-    return cache;
-}
-}  // namespace
-
-GameInstance* GameInstance::Instance() {
-    return Cache().Get();
-}
-void GameInstance::SetInstance(std::shared_ptr<GameInstance> asset) {
-    Cache().Set(std::move(asset));
-}
-void GameInstance::ResetStatics() {
-    Cache().Reset();
-}
 
 std::shared_ptr<engine::Sprite> GameInstance::GetMapPreview(std::string_view sceneName) {
     if (GameInstance* maps = Instance())

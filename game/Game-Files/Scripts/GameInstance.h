@@ -8,11 +8,13 @@
 
 #include "engine/core/Resources.h"
 #include "engine/render/Sprite.h"
+#include "game/Common/Util/CachedAsset.h"
 #include "game/Common/Util/Localization/LocalizedString.h"
 
-class GameInstance : public engine::ScriptableObject {
+class GameInstance : public XQ::Common::SharedAsset<GameInstance> {
 public:
     static constexpr const char* kResourceName = "Game-Instance";
+    static constexpr const char* kMissingError = "[XQ] FETAL: GameInstance object NOT Found !!!";
 
     struct MapInfo {
         std::string MapSceneName;  // what GameManager::SelectedMap and the room property "L" carry
@@ -25,16 +27,10 @@ public:
     std::vector<MapInfo> Maps;
     ENGINE_FIELDS(Maps)
 
-    // The asset; null (with an error log) while "Game-Instance" is missing; every read retries.
-    static GameInstance* Instance();
-    static void SetInstance(std::shared_ptr<GameInstance> asset);
-
     // The preview of the first map with that scene name, or null.
     static std::shared_ptr<engine::Sprite> GetMapPreview(std::string_view sceneName);
     // A map's scene name drawn uniformly; nothing when there are no maps.
     static std::optional<std::string> GetRandomMap();
     // Whether the scene name is one of the maps.
     static bool HasMap(std::string_view sceneName);
-
-    static void ResetStatics();
 };

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "engine/core/Resources.h"
+#include "game/Common/Util/CachedAsset.h"
 #include "game/VehicleController/Customization/CarCustomData.h"
 
 namespace XQ::CarCustomization {
 
-class CarDefaultCustomData : public engine::ScriptableObject {
+class CarDefaultCustomData : public XQ::Common::SharedAsset<CarDefaultCustomData> {
 public:
     static constexpr const char* kResourceName = "Car-Default-Custom-Data";
+    static constexpr const char* kMissingError = "[XQ] FETAL ERROR: CarDefaultCustomData NOT Found !!!";
 
     struct DefaultCustomData {
         std::string CarUnifiedId;
@@ -24,13 +26,9 @@ public:
     std::vector<DefaultCustomData> DefaultData;
     ENGINE_FIELDS(DefaultData)
 
-    // The asset; null (with an error log) while it is missing.
-    static CarDefaultCustomData* Instance();
-    static void SetInstance(std::shared_ptr<CarDefaultCustomData> asset);
     // A copy of the first entry whose id matches exactly, else a default record; never null,
     // also when the asset is missing.
     static std::shared_ptr<CarCustomData> GetCustomData(std::string_view carUnifiedId);
-    static void ResetStatics();
 };
 
 }  // namespace XQ::CarCustomization

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/core/Resources.h"
+#include "game/Common/Util/CachedAsset.h"
 
-class GameModsManager : public engine::ScriptableObject {
+class GameModsManager : public XQ::Common::SharedAsset<GameModsManager> {
 public:
     static constexpr const char* kResourceName = "Game-Mods";
+    static constexpr const char* kMissingError = "[XQ] FETAL: GameModsManager object NOT Found !!!";
 
     struct GameMod {
         std::string MapScene;
@@ -19,9 +21,6 @@ public:
     std::vector<GameMod> Mods;
     ENGINE_FIELDS(Mods)
 
-    // The asset; null (with an error log) while "Game-Mods" is missing.
-    static GameModsManager* Instance();
-    static void SetInstance(std::shared_ptr<GameModsManager> asset);
     // Whether a mode is played in that map scene.
     static bool HasMapScene(std::string_view sceneName);
 };
