@@ -25,6 +25,18 @@ void GameUtil::SetSceneLoaderForTesting(SceneLoader loader) {
 engine::Coroutine GameUtil::LoadScene(std::string sceneName, engine::LoadSceneMode mode, bool fade,
                                       bool showInterstitial, std::string interstitialPlacement,
                                       bool showAppOpen) {
+    // The load itself runs on the persistent loading screen it shows: a caller destroyed or
+    // hidden while the scene is held back would otherwise leave it held, behind that screen, for
+    // good. The caller's routine only waits for it.
+    LoadingScreen* owner = LoadingScreen::Instance();
+    if (!owner) co_return;
+    engine::CoroutineHandle load = owner->StartCoroutine(Load(
+        std::move(sceneName), mode, fade, showInterstitial, std::move(interstitialPlacement), showAppOpen));
+    co_await load;
+}
+
+engine::Coroutine GameUtil::Load(std::string sceneName, engine::LoadSceneMode mode, bool fade,
+                                 bool showInterstitial, std::string interstitialPlacement, bool showAppOpen) {
     std::shared_ptr<engine::AsyncOperation> load =
         Loader() ? Loader()(sceneName, mode) : engine::SceneManager::LoadSceneAsync(sceneName, mode);
     if (!load) {
@@ -66,8 +78,8 @@ void GameUtil::FailAndReturnToMenu(const std::string& reason) {
     const bool shown = PopUps::ShowGenericError(std::string(kLoadErrorCode), [] {
         GameManager::ResetGameSetup();
         if (GameManager* manager = GameManager::Instance())
-            manager->StartCoroutine(LoadScene(GameManager::kMainMenuScene, engine::LoadSceneMode::Single,
-                                              false, false, "load_scene", false));
+            manager->StartCoroutine(Load(GameManager::kMainMenuScene, engine::LoadSceneMode::Single, false,
+                                         false, "load_scene", false));
     });
     if (!shown) engine::Log::Error("[GameUtil] : no popup to show the load error");
 }

@@ -22,7 +22,7 @@ public:
     static constexpr const char* kLoadErrorCode = "SL500";
 
     // The routine ends when the new scene may activate (or when the load failed). The caller
-    // runs it on one of its own components.
+    // runs it on one of its own components; the load goes on if that component goes away.
     static engine::Coroutine LoadScene(std::string sceneName,
                                        engine::LoadSceneMode mode = engine::LoadSceneMode::Single,
                                        bool fade = false, bool showInterstitial = true,
@@ -37,4 +37,8 @@ public:
     using SceneLoader =
         std::function<std::shared_ptr<engine::AsyncOperation>(const std::string&, engine::LoadSceneMode)>;
     static void SetSceneLoaderForTesting(SceneLoader loader);
+
+private:
+    static engine::Coroutine Load(std::string sceneName, engine::LoadSceneMode mode, bool fade,
+                                  bool showInterstitial, std::string interstitialPlacement, bool showAppOpen);
 };

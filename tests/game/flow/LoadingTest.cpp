@@ -7,6 +7,7 @@
 #include "game/Common/UI/LoadingScreen.h"
 #include "game/Common/UI/PopUps.h"
 #include "game/Game-Files/Scripts/Ads/AdsHelper.h"
+#include "game/Game-Files/Scripts/Ads/BannerViewController.h"
 #include "game/Game-Files/Scripts/GameManager.h"
 #include "game/Game-Files/Scripts/GameUtil.h"
 #include "tests/game/flow/FlowTest.h"
@@ -113,6 +114,17 @@ TEST_F(LoadingTest, ALoadThatNeverFinishesEndsInThePopupAndGoesBackToTheMenu) {
     EXPECT_EQ(GameManager::CurrentMod, GameMods::None);  // the setup is reset on the way out
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads.back(), GameManager::kMainMenuScene);
+}
+
+TEST_F(LoadingTest, TheLoadGoesOnWhenItsCallerGoesAway) {
+    op->SetProgress(0.9f);
+    engine::GameObject* caller = engine::GameObject::Create("Caller");
+    caller->AddComponent<BannerViewController>()->StartCoroutine(
+        GameUtil::LoadScene("Gameplay", engine::LoadSceneMode::Single, false, false, "load_scene", false));
+    engine::PlayerLoop::StepSeconds(1.0f);
+    engine::Object::Destroy(caller);
+    engine::PlayerLoop::StepSeconds(1.1f);
+    EXPECT_TRUE(op->allowSceneActivation);
 }
 
 TEST_F(LoadingTest, ALoadThatCannotStartOrCannotBeReadFails) {

@@ -51,6 +51,7 @@ TEST_F(SplashTest, ChoosingEnglishLeadsToTheMainMenu) {
     EXPECT_EQ(engine::PlayerPrefs::GetInt("Language", 0), 1);
     engine::PlayerLoop::StepSeconds(1.9f);
     EXPECT_EQ(ActiveScene(), "Splash");
+    EXPECT_FALSE(XQ::BackManager::PerformBack());  // the back key still does nothing here
     engine::PlayerLoop::StepSeconds(0.3f);
     EXPECT_EQ(ActiveScene(), "MainMenu");
     EXPECT_EQ(engine::SceneManager::sceneCount(), 1);
