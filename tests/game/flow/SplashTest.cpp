@@ -59,6 +59,11 @@ TEST_F(SplashTest, ChoosingEnglishLeadsToTheMainMenu) {
     // The menu's game manager gives the back key its quit confirmation again.
     engine::PlayerLoop::Step(2);
     EXPECT_TRUE(XQ::BackManager::LastBackCallEnabled);
+    // The menu lifts the loading screen and opens the back gate the splash closed.
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_FALSE(XQ::BackManager::PerformBack());
+    engine::PlayerLoop::StepSeconds(3.0f);
+    EXPECT_FALSE(LoadingShown());
     EXPECT_FALSE(PopupShown());
     EXPECT_TRUE(XQ::BackManager::PerformBack());
     EXPECT_TRUE(PopupShown());  // the quit confirmation

@@ -60,6 +60,4 @@ void SplashScreen::Choose(int language) {
 
 void SplashScreen::OnDestroy() {
     XQ::SplashVideoPlayer::FinishedPlaying.Clear();
-    // The gate was closed for this screen only: the next scene's back key works again.
-    XQ::BackManager::SetCanBack(true, nullptr);
 }
