@@ -6,6 +6,7 @@
 #include "game/Common/Util/Localization/LocalizedString.h"
 #include "game/Common/Util/Localization/Translation.h"
 #include "game/Firebase/AnalyticsMan.h"
+#include "game/Game-Files/Scripts/GameUtil.h"
 #include "game/SDK-Wrappers/Photon/PhotonInstance.h"
 
 namespace XQ::Photon {
@@ -22,14 +23,12 @@ const bool kResetHooked = [] {
     engine::PlayerLoop::AddResetHook([] { PhotonInRoomManager::ResetStatics(); });
     return true;
 }();
-
-void LoadMainMenuDirectly() { engine::SceneManager::LoadScene("MainMenu"); }
 }  // namespace
 
 void PhotonInRoomManager::ResetStatics() {
     (void)kResetHooked;
     DisconnectedIntentionally = false;
-    LoadMainMenuAfterDisconnection = LoadMainMenuDirectly;
+    LoadMainMenuAfterDisconnection = nullptr;
 }
 
 std::vector<engine::Color> PhotonInRoomManager::DefaultColors() {
@@ -84,7 +83,6 @@ engine::Color PhotonInRoomManager::ColorOf(int roomIndex) const {
 }
 
 void PhotonInRoomManager::Awake() {
-    if (!LoadMainMenuAfterDisconnection) LoadMainMenuAfterDisconnection = LoadMainMenuDirectly;
     if (!Instances::Claim(this)) return;
     engine::net::RoomClient& client = runtime()->client();
     if (client.in_room())
@@ -137,8 +135,17 @@ void PhotonInRoomManager::OnDisconnected(DisconnectCause cause) {
 
 void PhotonInRoomManager::ShowDisconnectionPopup() {
     const XQ::LocalizedString message("لقد انقطع الاتصال مع خادم اللعبة!", "Lost connection to game server!");
-    auto back = [] {
-        if (LoadMainMenuAfterDisconnection) LoadMainMenuAfterDisconnection();
+    engine::Ref<PhotonInRoomManager> self(this);
+    auto back = [self] {
+        if (LoadMainMenuAfterDisconnection) {
+            LoadMainMenuAfterDisconnection();
+        } else if (self) {
+            // The load goes on when this scene's manager goes away with the scene.
+            self->StartCoroutine(GameUtil::LoadScene(kMainMenuScene, engine::LoadSceneMode::Single, false, true,
+                                                     kDisconnectionPlacement, true));
+        } else {
+            engine::SceneManager::LoadScene(kMainMenuScene);
+        }
     };
     const bool shown = PopUps::ShowSingleBttnPopup(XQ::Translation::GetFixed("error"), message.GetValueFixed(), back,
                                                    XQ::Translation::GetFixed("ok"), false);

@@ -40,10 +40,12 @@ public:
     std::map<int, engine::net::PlayerRef> PlayerList;
     std::map<int, engine::Ref<PlayerCharacter>> playerCharacterList;
 
-    // What the popup's button does: load "MainMenu" (single, no fade, the interstitial of
-    // placement "gameplay_disconnection", the app-open advert allowed). The default loads the
-    // scene directly; the game's scene-loading routine replaces it.
+    // What the popup's button does, in place of the usual (tests): by default the game's
+    // scene-loading routine loads "MainMenu" (single, no fade, the interstitial of placement
+    // "gameplay_disconnection", the app-open advert allowed).
     static inline std::function<void()> LoadMainMenuAfterDisconnection;
+    static constexpr const char* kMainMenuScene = "MainMenu";
+    static constexpr const char* kDisconnectionPlacement = "gameplay_disconnection";
     static constexpr const char* kDisconnectionEvent = "show_disconnection_popup";
 
     static PhotonInRoomManager* Instance();
