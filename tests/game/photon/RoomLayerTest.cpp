@@ -11,6 +11,7 @@
 #include "game/Common/UI/PopUps.h"
 #include "game/Common/Util/Localization/Translation.h"
 #include "game/Firebase/AnalyticsMan.h"
+#include "game/Game-Files/Scripts/GameUtil.h"
 
 namespace {
 
@@ -271,6 +272,24 @@ TEST_F(DisconnectionTest, EachCauseRaisesItsEventAndShowsThePopupOrStaysSilent) 
     engine::PlayerLoop::StepSeconds(0.7f);
     popup->SingleSubmitBttn.Bttn->Press();
     EXPECT_EQ(menus, 1);
+}
+
+TEST_F(DisconnectionTest, ThePopupsButtonLoadsTheMainMenuThroughTheSceneLoadingRoutine) {
+    engine::Instantiate(engine::Resources::LoadPrefab("UI/LoadingScreen"));
+    std::vector<std::string> loads;
+    GameUtil::SetSceneLoaderForTesting([&](const std::string& name, engine::LoadSceneMode) {
+        loads.push_back(name);
+        return std::shared_ptr<engine::AsyncOperation>();
+    });
+    PhotonInRoomManager::LoadMainMenuAfterDisconnection = nullptr;
+    RoomRuntime* rt = RoomRuntime::Create("one");
+    auto* irm = AddBound<PhotonInRoomManager>(rt, "in-room");
+    irm->OnDisconnected(DisconnectCause::ServerTimeout);
+    engine::PlayerLoop::StepSeconds(0.7f);
+    PopUps::Instance()->SingleSubmitBttn.Bttn->Press();
+    engine::PlayerLoop::Step(2);
+    EXPECT_EQ(loads, std::vector<std::string>{"MainMenu"});
+    GameUtil::SetSceneLoaderForTesting(nullptr);
 }
 
 TEST_F(DisconnectionTest, AnIntentionalDisconnectIsSilentAndClearsTheFlag) {
