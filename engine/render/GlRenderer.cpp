@@ -17,6 +17,7 @@
 #include "engine/render/Projector.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture2D.h"
@@ -130,7 +131,8 @@ float shadowFactor(vec3 n, float ndl) {
 }
 
 // Diffuse and specular light on a surface of the given metalness and smoothness (a
-// normalised Blinn-Phong lobe with Schlick's Fresnel), plus the sky reflected in it.
+// normalised Blinn-Phong lobe with Schlick's Fresnel), plus the sky reflected in it. Metal
+// reads as car paint: its tinted flakes lie under a clear coat that shines white.
 vec3 shade(vec3 albedo, vec3 n) {
     float metallic = clamp(u_surface.x, 0.0, 1.0), smoothness = clamp(u_surface.y, 0.0, 1.0);
     vec3 v = normalize(u_eye - v_worldPos);
@@ -164,13 +166,15 @@ vec3 shade(vec3 albedo, vec3 n) {
         vec3 radiance = u_lightColor[i].rgb * atten * sh;
         vec3 h = normalize(L + v);
         float ndh = max(dot(n, h), 0.0);
-        vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - max(dot(h, v), 0.0), 5.0);
+        float schlick = pow(1.0 - max(dot(h, v), 0.0), 5.0);
+        vec3 fresnel = f0 + (1.0 - f0) * schlick + vec3((0.04 + 0.96 * schlick) * metallic);
         float lobe = (power + 8.0) / 25.1327 * pow(ndh, power);
         diffuse += diffuseColor * radiance * ndl;
         specular += fresnel * lobe * radiance * ndl * smoothness;
     }
     vec3 r = reflect(-v, n);
-    vec3 envFresnel = f0 + (max(vec3(smoothness), f0) - f0) * pow(1.0 - ndv, 5.0);
+    float rim = pow(1.0 - ndv, 5.0);
+    vec3 envFresnel = f0 + (max(vec3(smoothness), f0) - f0) * rim + vec3((0.04 + 0.96 * rim) * metallic * smoothness);
     vec3 env = mix(u_ambient, skyColor(r, smoothness > 0.8), smoothness * smoothness);
     return diffuse + specular + env * envFresnel;
 }
@@ -271,6 +275,21 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = texture(u_mainTex, v_uv) * v_color; }
 )";
 
+// World-space canvases: UI quads placed in the scene.
+const char* kWorldUiVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_viewProj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_viewProj * vec4(a_pos, 1.0);
+}
+)";
+
 struct Program {
     GLuint id = 0;
     std::map<std::string, GLint, std::less<>> locations;
@@ -288,6 +307,7 @@ struct Context {
     std::map<std::string, Program> programs;
     GLuint emptyVao = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    GLuint worldUiVao = 0, worldUiVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     // The multisampled target screen cameras draw into, resolved to the window each frame.
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
@@ -737,6 +757,77 @@ void DrawSky(const Camera& camera, const FrameLights& fl) {
     gl::Enable(GL_DEPTH_TEST);
 }
 
+struct WorldUiVertex {
+    Vector3 position;
+    Vector2 uv;
+    Color32 color;
+};
+
+// The world-space canvases this camera sees: depth-tested against the scene, not written
+// into its depth, canvases far to near and each canvas's quads in their own order.
+int DrawWorldUi(const Camera& camera) {
+    const auto& quads = UiBatch::worldQuads();
+    if (quads.empty()) return 0;
+    std::vector<const UiWorldQuad*> seen;
+    for (const UiWorldQuad& q : quads)
+        if (camera.SeesLayer(q.layer)) seen.push_back(&q);
+    if (seen.empty()) return 0;
+    const Vector3 eye = camera.transform()->position();
+    std::stable_sort(seen.begin(), seen.end(), [&](const UiWorldQuad* a, const UiWorldQuad* b) {
+        if (a->group == b->group) return false;
+        return (a->groupCentre - eye).sqrMagnitude() > (b->groupCentre - eye).sqrMagnitude();
+    });
+    Program* p = GetProgram("worldui", kWorldUiVertex, kUiFragment, "");
+    if (!p) return 0;
+    Context& c = Ctx();
+    if (!c.worldUiVao) {
+        gl::GenVertexArrays(1, &c.worldUiVao);
+        gl::GenBuffers(1, &c.worldUiVbo);
+        gl::BindVertexArray(c.worldUiVao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, c.worldUiVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, uv)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, color)));
+    }
+    std::vector<WorldUiVertex> verts;
+    verts.reserve(seen.size() * 6);
+    static const int kCorners[6] = {0, 1, 2, 0, 2, 3};
+    for (const UiWorldQuad* q : seen)
+        for (int k : kCorners) {
+            auto i = static_cast<size_t>(k);
+            verts.push_back({q->corners[i], q->uv[i], q->color[i]});
+        }
+    gl::BindVertexArray(c.worldUiVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, c.worldUiVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(WorldUiVertex)),
+                   verts.data(), GL_STREAM_DRAW);
+    gl::UseProgram(p->id);
+    SetMatrix(*p, "u_viewProj", camera.projectionMatrix() * camera.worldToCameraMatrix());
+    gl::Uniform1i(p->Loc("u_mainTex"), 0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    SetBlend(Blend::Alpha);
+    int calls = 0;
+    size_t start = 0;
+    for (size_t i = 1; i <= seen.size(); ++i) {
+        if (i < seen.size() && seen[i]->texture == seen[start]->texture) continue;
+        BindTexture(0, seen[start]->texture.get());
+        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+        ++calls;
+        start = i;
+    }
+    gl::DepthFunc(GL_LESS);
+    return calls;
+}
+
 }  // namespace
 
 void GlRenderer::ClearScreen() {
@@ -849,6 +940,7 @@ int GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible
         calls += DrawItemNow(d, camera, fl, view, proj, nullptr);
     }
     if (!projectorsDone) drawProjectors();
+    calls += DrawWorldUi(camera);
     gl::BindVertexArray(0);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
@@ -938,17 +1030,38 @@ void GlRenderer::DrawUi(std::span<const UiDrawCommand> commands, std::span<const
                    GL_STREAM_DRAW);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                    GL_STREAM_DRAW);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    int sw = Screen::width(), sh = Screen::height();
-    gl::Viewport(0, 0, sw, sh);
     gl::UseProgram(p->id);
-    gl::Uniform2f(p->Loc("u_screen"), static_cast<float>(sw), static_cast<float>(sh));
     gl::Uniform1i(p->Loc("u_mainTex"), 0);
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_CULL_FACE);
-    gl::Enable(GL_SCISSOR_TEST);
+    // Commands go to the screen or to a canvas's render texture (cleared at its first use).
+    int sw = 0, sh = 0;
+    const RenderTexture* bound = nullptr;
+    bool first = true;
+    std::vector<const RenderTexture*> cleared;
     for (const UiDrawCommand& cmd : commands) {
+        if (first || cmd.target.get() != bound) {
+            first = false;
+            bound = cmd.target.get();
+            if (cmd.target && cmd.target->BindFramebuffer()) {
+                sw = cmd.target->width();
+                sh = cmd.target->height();
+                if (std::find(cleared.begin(), cleared.end(), bound) == cleared.end()) {
+                    cleared.push_back(bound);
+                    gl::Disable(GL_SCISSOR_TEST);
+                    gl::ClearColor(0, 0, 0, 0);
+                    gl::Clear(GL_COLOR_BUFFER_BIT);
+                }
+            } else {
+                gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+                sw = Screen::width();
+                sh = Screen::height();
+            }
+            gl::Viewport(0, 0, sw, sh);
+            gl::Uniform2f(p->Loc("u_screen"), static_cast<float>(sw), static_cast<float>(sh));
+            gl::Enable(GL_SCISSOR_TEST);
+        }
         Rect clip(0, 0, static_cast<float>(sw), static_cast<float>(sh));
         if (cmd.clip) {
             float x0 = std::max(clip.xMin(), cmd.clip->xMin()), x1 = std::min(clip.xMax(), cmd.clip->xMax());
@@ -972,6 +1085,7 @@ void GlRenderer::DrawUi(std::span<const UiDrawCommand> commands, std::span<const
     gl::DepthMask(GL_TRUE);
     gl::Enable(GL_DEPTH_TEST);
     gl::BindVertexArray(0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::ReleaseContextObjects() {
@@ -983,6 +1097,8 @@ void GlRenderer::ReleaseContextObjects() {
     if (c.uiVao) gl::DeleteVertexArrays(1, &c.uiVao);
     if (c.uiVbo) gl::DeleteBuffers(1, &c.uiVbo);
     if (c.uiIbo) gl::DeleteBuffers(1, &c.uiIbo);
+    if (c.worldUiVao) gl::DeleteVertexArrays(1, &c.worldUiVao);
+    if (c.worldUiVbo) gl::DeleteBuffers(1, &c.worldUiVbo);
     if (c.shadowFbo) gl::DeleteFramebuffers(1, &c.shadowFbo);
     if (c.msaaFbo) gl::DeleteFramebuffers(1, &c.msaaFbo);
     if (c.msaaColor) gl::DeleteRenderbuffers(1, &c.msaaColor);
