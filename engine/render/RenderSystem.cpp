@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "engine/math/GeometryUtility.h"
 #include "engine/render/Camera.h"
+// Decal components are named by content files; including them here registers them.
+#include "engine/render/DecalRoot.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/LensFlare.h"

@@ -15,6 +15,11 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+// Mesh effects are named by content files only; including them here registers them wherever
+// the UI runs.
+#include "engine/ui/Outline.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/VerticalGradient.h"
 
 namespace engine {
 
