@@ -108,6 +108,7 @@ DecalMesh::TriangleBounds& DecalMesh::BoundsFor(const std::shared_ptr<Mesh>& mes
     tb.indices = mesh->triangles();
     tb.lo.clear();
     tb.hi.clear();
+    tb.faceNormal.clear();
     tb.lo.reserve(tb.indices.size() / 3);
     tb.hi.reserve(tb.indices.size() / 3);
     const auto& v = mesh->vertices;
@@ -115,6 +116,7 @@ DecalMesh::TriangleBounds& DecalMesh::BoundsFor(const std::shared_ptr<Mesh>& mes
         Vector3 a = v[tb.indices[t]], b = v[tb.indices[t + 1]], c = v[tb.indices[t + 2]];
         tb.lo.push_back(Vector3::Min(a, Vector3::Min(b, c)));
         tb.hi.push_back(Vector3::Max(a, Vector3::Max(b, c)));
+        tb.faceNormal.push_back(Vector3::Cross(b - a, c - a));
     }
     // Grid cells by counting, then filling (two passes, no per-cell vectors).
     Bounds all = mesh->bounds();
@@ -159,6 +161,8 @@ DecalMesh::TriangleBounds& DecalMesh::BoundsFor(const std::shared_ptr<Mesh>& mes
         }
     }
     tb.seen.assign(tb.lo.size(), 0);
+    tb.boxOf.assign(v.size(), Vector3());
+    tb.boxQuery.assign(v.size(), 0);
     tb.query = 0;
     return tb;
 }
@@ -173,13 +177,13 @@ void DecalMesh::Add(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& meshToWo
     const Matrix4x4 meshToBox = pj.worldToBox * meshToWorld;
     const Matrix4x4 meshToRoot = worldToRoot * meshToWorld;
     const Matrix4x4 normalToRoot = meshToRoot.inverse().transpose();
-    // In box space a surface faces the projector when its outward normal points down -y;
-    // a mirroring placement turns the winding, and so the sign.
-    const float facingSign = meshToBox.determinant() < 0.0f ? -1.0f : 1.0f;
     const bool mirrored = meshToRoot.determinant() < 0.0f;
 
     // The box in the mesh's space, as bounds: most triangles are turned away by this alone.
     const Matrix4x4 boxToMesh = meshToBox.inverse();
+    // A surface faces the projector when its outward normal is against the projection axis;
+    // in the mesh's own space that holds however the mesh is placed (mirrored too).
+    const Vector3 axis = boxToMesh.MultiplyVector(Vector3::up());
     Vector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (int i = 0; i < 8; ++i) {
         Vector3 c((i & 1) ? 0.5f : -0.5f, (i & 2) ? 1.0f : 0.0f, (i & 4) ? 0.5f : -0.5f);
@@ -218,6 +222,7 @@ void DecalMesh::Add(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& meshToWo
     };
     if (++tb.query == 0) {
         std::fill(tb.seen.begin(), tb.seen.end(), 0u);
+        std::fill(tb.boxQuery.begin(), tb.boxQuery.end(), 0u);
         tb.query = 1;
     }
     const Vector3 halfCell = tb.cellSize * 0.5f;
@@ -236,24 +241,29 @@ void DecalMesh::Add(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& meshToWo
                     tb.seen[t] = tb.query;
                     const Vector3& tl = tb.lo[t];
                     const Vector3& th = tb.hi[t];
+                    if (Vector3::Dot(tb.faceNormal[t], axis) >= 0.0f) continue;
                     if (!reaches((tl + th) * 0.5f, (th - tl) * 0.5f)) continue;
-                    if (!GatherTriangle(*part, tb, t, meshToBox, meshToRoot, normalToRoot, facingSign,
-                                        mirrored, *mesh))
+                    if (!GatherTriangle(*part, tb, t, meshToBox, meshToRoot, normalToRoot, mirrored, *mesh))
                         return;
                 }
             }
 }
 
-bool DecalMesh::GatherTriangle(Part& part, const TriangleBounds& tb, std::uint32_t t,
-                               const Matrix4x4& meshToBox, const Matrix4x4& meshToRoot,
-                               const Matrix4x4& normalToRoot, float facingSign, bool mirrored,
+bool DecalMesh::GatherTriangle(Part& part, TriangleBounds& tb, std::uint32_t t, const Matrix4x4& meshToBox,
+                               const Matrix4x4& meshToRoot, const Matrix4x4& normalToRoot, bool mirrored,
                                const Mesh& mesh) {
     const DecalProjection& pj = *part.projection;
     const auto& verts = mesh.vertices;
     const std::uint32_t idx[3] = {tb.indices[t * 3u], tb.indices[t * 3u + 1], tb.indices[t * 3u + 2]};
     Vector3 box[3];
-    for (int k = 0; k < 3; ++k) box[k] = meshToBox.MultiplyPoint3x4(verts[idx[k]]);
-    if (Vector3::Cross(box[1] - box[0], box[2] - box[0]).y * facingSign >= 0.0f) return true;
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t v = idx[k];
+        if (tb.boxQuery[v] != tb.query) {
+            tb.boxQuery[v] = tb.query;
+            tb.boxOf[v] = meshToBox.MultiplyPoint3x4(verts[v]);
+        }
+        box[k] = tb.boxOf[v];
+    }
     // All three corners beyond one face of the box: nothing of it is inside.
     auto allBeyond = [&](int axis, float sign, float limit) {
         for (const Vector3& v : box)
@@ -346,7 +356,24 @@ void DecalMeshCutter::CutDecalsPlanes(DecalMesh& mesh) {
     const Rect cell = pj.uvRect;
     // A triangle clipped by six planes has at most nine corners.
     std::array<ClipVertex, 12> bufA{}, bufB{};
+    auto inside = [](const Vector3& v) {
+        return v.x >= -0.5f && v.x <= 0.5f && v.y >= 0.0f && v.y <= 1.0f && v.z >= -0.5f && v.z <= 0.5f;
+    };
+    auto emit = [&](const Vector3& box, const Vector3& root, const Vector3& normal) {
+        const float u = std::clamp(box.x + 0.5f, 0.0f, 1.0f), w = std::clamp(box.z + 0.5f, 0.0f, 1.0f);
+        part->vertices.push_back({root, normal.normalized(),
+                                  Vector2(cell.x + u * cell.width, cell.y + w * cell.height), pj.color});
+    };
+    part->vertices.reserve(part->vertices.size() + part->pending.size() * 4);
+    part->triangles.reserve(part->triangles.size() + part->pending.size() * 6);
     for (const DecalMesh::Pending& t : part->pending) {
+        // Most triangles of a fine body lie wholly inside: nothing to clip.
+        if (inside(t.box[0]) && inside(t.box[1]) && inside(t.box[2])) {
+            const auto base = static_cast<std::uint32_t>(part->vertices.size());
+            for (int k = 0; k < 3; ++k) emit(t.box[k], t.root[k], t.normal[k]);
+            part->triangles.insert(part->triangles.end(), {base, base + 1, base + 2});
+            continue;
+        }
         int n = 3;
         for (int k = 0; k < 3; ++k) bufA[static_cast<size_t>(k)] = {t.box[k], t.root[k], t.normal[k]};
         ClipVertex* in = bufA.data();
@@ -367,13 +394,7 @@ void DecalMeshCutter::CutDecalsPlanes(DecalMesh& mesh) {
             area += Vector3::Cross(in[k].box - in[0].box, in[k + 1].box - in[0].box);
         if (area.sqrMagnitude() < 1e-12f) continue;
         const auto base = static_cast<std::uint32_t>(part->vertices.size());
-        for (int k = 0; k < n; ++k) {
-            const ClipVertex& v = in[k];
-            const float u = std::clamp(v.box.x + 0.5f, 0.0f, 1.0f),
-                        w = std::clamp(v.box.z + 0.5f, 0.0f, 1.0f);
-            part->vertices.push_back({v.root, v.normal.normalized(),
-                                      Vector2(cell.x + u * cell.width, cell.y + w * cell.height), pj.color});
-        }
+        for (int k = 0; k < n; ++k) emit(in[k].box, in[k].root, in[k].normal);
         // A fan keeps the source triangle's winding.
         for (int k = 1; k + 1 < n; ++k) {
             part->triangles.push_back(base);

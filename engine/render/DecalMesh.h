@@ -107,6 +107,7 @@ private:
         std::weak_ptr<Mesh> mesh;
         std::uint64_t version = 0;
         std::vector<Vector3> lo, hi;
+        std::vector<Vector3> faceNormal;  // outward (by winding), not normalised
         std::vector<std::uint32_t> indices;
         // A uniform grid over the mesh: the triangles touching each cell (offsets, then ids).
         static constexpr int kGrid = 16;
@@ -114,13 +115,16 @@ private:
         std::vector<std::uint32_t> cellStart, cellTris;
         std::vector<std::uint32_t> seen;  // last query that took each triangle
         std::uint32_t query = 0;
+        // Each vertex in the current box's space, made once per query (vertices are shared).
+        std::vector<Vector3> boxOf;
+        std::vector<std::uint32_t> boxQuery;
     };
     Part* Active();
     // Takes one triangle of the target if it faces the box and is not wholly outside it;
     // false once the projection's budget is spent.
-    bool GatherTriangle(Part& part, const TriangleBounds& tb, std::uint32_t t, const Matrix4x4& meshToBox,
-                        const Matrix4x4& meshToRoot, const Matrix4x4& normalToRoot, float facingSign,
-                        bool mirrored, const Mesh& mesh);
+    bool GatherTriangle(Part& part, TriangleBounds& tb, std::uint32_t t, const Matrix4x4& meshToBox,
+                        const Matrix4x4& meshToRoot, const Matrix4x4& normalToRoot, bool mirrored,
+                        const Mesh& mesh);
     TriangleBounds& BoundsFor(const std::shared_ptr<Mesh>& mesh);
 
     std::vector<Part> parts_;
