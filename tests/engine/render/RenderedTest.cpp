@@ -57,6 +57,17 @@ protected:
     }
 };
 
+// One rendered frame as a texture (the window's pixels after the frame).
+std::shared_ptr<engine::Texture2D> RenderFrame() {
+    std::shared_ptr<engine::Texture2D> shot;
+    int grab = engine::PlayerLoop::AddSystem(
+        engine::LoopPhase::EndOfFrame, "grab",
+        [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
+    engine::PlayerLoop::Step(1);
+    engine::PlayerLoop::RemoveSystem(grab);
+    return shot;
+}
+
 bool Reddish(Color c) {
     return c.r > 0.3f && c.r > c.g * 2.0f && c.r > c.b * 2.0f;
 }
@@ -161,12 +172,7 @@ TEST_F(RenderedTest, UiBatchDrawsOverTheCamerasWithClipping) {
     engine::UiBatch::DrawQuad(engine::Rect(100, 100, 120, 40), Color::yellow(), nullptr,
                               engine::Rect(0, 0, 1, 1), &clip);
     engine::UiBatch::DrawQuad(engine::Rect(0, 0, 20, 20), Color(1, 1, 1, 0.5f));
-    std::shared_ptr<engine::Texture2D> shot;
-    int grab = engine::PlayerLoop::AddSystem(
-        engine::LoopPhase::EndOfFrame, "grab",
-        [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-    engine::PlayerLoop::Step(1);
-    engine::PlayerLoop::RemoveSystem(grab);
+    auto shot = RenderFrame();
     ASSERT_NE(shot, nullptr);
     Color inside = shot->GetPixel(120, 120), clipped = shot->GetPixel(200, 120),
           half = shot->GetPixel(10, 10);
@@ -174,21 +180,6 @@ TEST_F(RenderedTest, UiBatchDrawsOverTheCamerasWithClipping) {
     EXPECT_GT(inside.g, 0.95f);
     EXPECT_LT(clipped.r, 0.05f);
     EXPECT_NEAR(half.r, 0.5f, 0.03f);
-}
-
-}  // namespace
-
-namespace {
-
-// One rendered frame as a texture (the window's pixels after the frame).
-std::shared_ptr<engine::Texture2D> RenderFrame() {
-    std::shared_ptr<engine::Texture2D> shot;
-    int grab = engine::PlayerLoop::AddSystem(
-        engine::LoopPhase::EndOfFrame, "grab",
-        [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-    engine::PlayerLoop::Step(1);
-    engine::PlayerLoop::RemoveSystem(grab);
-    return shot;
 }
 
 engine::Camera* MakeCamera(Vector3 pos, Vector3 lookAt, Color background = Color(0, 0, 0.5f, 1)) {

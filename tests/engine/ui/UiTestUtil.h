@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
@@ -41,5 +43,39 @@ public:
     static engine::RectTransform* Box(const char* name, engine::Transform* parent, engine::Vector2 pos,
                                       engine::Vector2 size) {
         return MakeRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
+    }
+};
+
+// UiTest in a hidden window of `width` x `height` with real (software) OpenGL; skipped only
+// where no display exists at all.
+template <int Width, int Height>
+class UiWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        engine::WindowOptions o;
+        o.hidden = true;
+        o.width = Width;
+        o.height = Height;
+        o.vsync = false;
+        if (!engine::Window::Open(o)) {
+            if (!engine::Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
+            FAIL() << "a display exists but no OpenGL context could be made";
+        }
+        engine::Screen::SetSize(Width, Height);
+    }
+    void TearDown() override {
+        engine::Window::Close();
+        UiTest::TearDown();
+    }
+    // One frame stepped and its pixels read back.
+    static std::shared_ptr<engine::Texture2D> Frame() {
+        std::shared_ptr<engine::Texture2D> shot;
+        int grab = engine::PlayerLoop::AddSystem(
+            engine::LoopPhase::EndOfFrame, "grab",
+            [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
+        engine::PlayerLoop::Step(1);
+        engine::PlayerLoop::RemoveSystem(grab);
+        return shot;
     }
 };

@@ -116,33 +116,8 @@ TEST_F(WorldCanvasTest, VerticalGradientShadesFromBottomToTop) {
     EXPECT_EQ(UiSystem::drawList().quads[0].cornerColors[1], Color::white());
 }
 
-class WorldCanvasRenderedTest : public UiTest {
+class WorldCanvasRenderedTest : public UiWindowTest<320, 240> {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        WindowOptions o;
-        o.hidden = true;
-        o.width = 320;
-        o.height = 240;
-        o.vsync = false;
-        if (!Window::Open(o)) {
-            if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
-            FAIL() << "a display exists but no OpenGL context could be made";
-        }
-        Screen::SetSize(320, 240);
-    }
-    void TearDown() override {
-        Window::Close();
-        UiTest::TearDown();
-    }
-    static std::shared_ptr<Texture2D> Frame() {
-        std::shared_ptr<Texture2D> shot;
-        int grab = PlayerLoop::AddSystem(
-            LoopPhase::EndOfFrame, "grab", [&] { shot = ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-        PlayerLoop::Step(1);
-        PlayerLoop::RemoveSystem(grab);
-        return shot;
-    }
     static MeshRenderer* Box(Vector3 pos, Vector3 scale, Color c) {
         GameObject* go = Primitives::CreatePrimitive(PrimitiveType::Cube);
         go->transform()->set_position(pos);
