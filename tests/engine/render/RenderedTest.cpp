@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "FrameGrab.h"
 #include "RenderTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -56,17 +57,6 @@ protected:
         return r;
     }
 };
-
-// One rendered frame as a texture (the window's pixels after the frame).
-std::shared_ptr<engine::Texture2D> RenderFrame() {
-    std::shared_ptr<engine::Texture2D> shot;
-    int grab = engine::PlayerLoop::AddSystem(
-        engine::LoopPhase::EndOfFrame, "grab",
-        [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-    engine::PlayerLoop::Step(1);
-    engine::PlayerLoop::RemoveSystem(grab);
-    return shot;
-}
 
 bool Reddish(Color c) {
     return c.r > 0.3f && c.r > c.g * 2.0f && c.r > c.b * 2.0f;

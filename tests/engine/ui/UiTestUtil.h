@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "../render/FrameGrab.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/render/Screen.h"
@@ -68,14 +69,5 @@ protected:
         engine::Window::Close();
         UiTest::TearDown();
     }
-    // One frame stepped and its pixels read back.
-    static std::shared_ptr<engine::Texture2D> Frame() {
-        std::shared_ptr<engine::Texture2D> shot;
-        int grab = engine::PlayerLoop::AddSystem(
-            engine::LoopPhase::EndOfFrame, "grab",
-            [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-        engine::PlayerLoop::Step(1);
-        engine::PlayerLoop::RemoveSystem(grab);
-        return shot;
-    }
+    static std::shared_ptr<engine::Texture2D> Frame() { return RenderFrame(); }
 };
