@@ -1,6 +1,9 @@
-// The on-screen driving controls' icons, drawn from shapes (distance fields, so every edge is
-// anti-aliased): white with alpha, for the controls' own colours to tint.
-//   uiart <output folder>     writes Gas.png, Brake.png, Handbrake.png, Wheel.png, Pad.png, Knob.png
+// Art drawn by program, deterministically, into the content folder:
+//   - the on-screen driving controls' icons, from shapes (distance fields, so every edge is
+//     anti-aliased), white with alpha for the controls' own colours to tint:
+//     vehicle/UI/TouchControls/{Gas,Brake,Handbrake,Wheel,Pad,Knob}.png
+//   - a tiling asphalt texture: vehicle/Textures/Asphalt.png
+//   artgen <content folder>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +75,48 @@ bool Write(const std::filesystem::path& dir, const std::string& name, int w, int
     return static_cast<bool>(out);
 }
 
+// Tiling value noise: a lattice of `cells` per side with wrapped corners, smoothly blended.
+float Noise(float x, float y, int cells, std::uint32_t seed) {
+    auto hash = [&](int i, int j) {
+        std::uint32_t h = static_cast<std::uint32_t>((i % cells + cells) % cells) * 73856093u ^
+                          static_cast<std::uint32_t>((j % cells + cells) % cells) * 19349663u ^
+                          seed * 83492791u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xffffu) / 65535.0f;
+    };
+    float fx = x * static_cast<float>(cells), fy = y * static_cast<float>(cells);
+    int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+    float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    float a = hash(ix, iy), b = hash(ix + 1, iy), c = hash(ix, iy + 1), d = hash(ix + 1, iy + 1);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+// Asphalt: soft patches of wear over a fine grain, grey around 0.8 for the material to tint.
+bool WriteAsphalt(const std::filesystem::path& file, int size) {
+    engine::Texture2D tex(size, size);
+    std::vector<engine::Color32> px(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+            float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+            float patches = Noise(u, v, 4, 1) * 0.5f + Noise(u, v, 9, 2) * 0.3f;
+            float grain = Noise(u, v, 64, 3) * 0.6f + Noise(u, v, 128, 4) * 0.4f;
+            float g = 0.72f + (patches - 0.4f) * 0.22f + (grain - 0.5f) * 0.16f;
+            auto c = static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0f, 1.0f) * 255.0f));
+            px[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+                engine::Color32(c, c, static_cast<std::uint8_t>(std::min(255, c + 4)), 255);
+        }
+    tex.SetPixels32(px);
+    auto png = tex.EncodeToPNG();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out);
+}
+
 // A pedal: a rounded plate with an outline and ribs across it.
 Shape Pedal(float w, float h, int ribs) {
     return [=](float x, float y) {
@@ -90,13 +135,15 @@ Shape Pedal(float w, float h, int ribs) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: uiart <output folder>\n");
+        std::fprintf(stderr, "usage: artgen <content folder>\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path root = argv[1];
+    const std::filesystem::path dir = root / "vehicle/UI/TouchControls";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    bool ok = true;
+    std::filesystem::create_directories(root / "vehicle/Textures", ec);
+    bool ok = WriteAsphalt(root / "vehicle/Textures/Asphalt.png", 256);
     ok &= Write(dir, "Gas", 96, 144, Pedal(96, 144, 6));
     ok &= Write(dir, "Brake", 112, 112, Pedal(112, 112, 4));
     // A round button with a "P" of strokes: the parking brake.
@@ -130,7 +177,7 @@ int main(int argc, char** argv) {
     ok &= Write(
         dir, "Knob", 80, 80, [](float x, float y) { return Circle(x, y, 40, 40, 34); }, 0.65f);
     if (!ok) {
-        std::fprintf(stderr, "uiart: cannot write into %s\n", dir.string().c_str());
+        std::fprintf(stderr, "artgen: cannot write into %s\n", root.string().c_str());
         return 1;
     }
     return 0;
