@@ -1,6 +1,7 @@
 #include "app/cargame/RoomScriptSteps.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -175,6 +176,50 @@ void RoomScriptSteps::Register() {
                          Deadline(step), std::to_string(count) + " players with room indexes");
     };
     ScriptDriver::RegisterStep("room_players", std::move(players));
+
+    // Players met: every player seen in the room with a room index, at any moment since the step
+    // began. A peer may join, take his index and leave within one frame's notices (a busy
+    // machine delivers them together), so the notices themselves are watched.
+    ScriptDriver::StepKind met;
+    met.fields = {"timeout"};
+    met.check = [](const engine::Json& step) {
+        const engine::Json& a = step["room_met"];
+        return a.is_object() && a.value("count", engine::Json()).is_number_integer()
+                   ? std::string()
+                   : std::string("room_met needs the integer \"count\"");
+    };
+    met.start = [](const engine::Json& step, ScriptDriver::Session&) {
+        const std::size_t count = step["room_met"]["count"].get<std::size_t>();
+        auto seen = std::make_shared<std::map<int, std::string>>();
+        auto note = [seen](const engine::net::PlayerRef& p) {
+            engine::net::RoomClient& client = PhotonManager::Client();
+            const int index = p ? RoomPlayersIndexingExtensions::GetPlayerIndex(client, p) : -1;
+            if (index >= 0)
+                (*seen)[p->actor_number] =
+                    PlayerTextForDisplay(p->nick_name) + "#" + std::to_string(index) + (p->is_local ? "(me)" : "");
+        };
+        engine::Ref<PhotonInRoomManager> registry(PhotonInRoomManager::Instance());
+        const auto entered = registry->NewPlayerEntered.Add([note](const engine::net::PlayerRef& p) { note(p); });
+        const auto changed = registry->PlayerPropertiesUpdate.Add(
+            [note](const engine::net::PlayerRef& p, const engine::net::PropertyTable&) { note(p); });
+        auto ready = [seen, note, count] {
+            for (const auto& p : PhotonManager::Client().players()) note(p);
+            return seen->size() >= count;
+        };
+        return WaitUntil(ready,
+                         [seen, registry, entered, changed](ScriptDriver::Session& s) {
+                             if (registry) {
+                                 registry->NewPlayerEntered.Remove(entered);
+                                 registry->PlayerPropertiesUpdate.Remove(changed);
+                             }
+                             s.out() << "[rooms] met in room " << PhotonManager::Client().current_room()->name << ":";
+                             for (const auto& [actor, text] : *seen) s.out() << " " << text;
+                             s.out() << std::endl;
+                             return Outcome::Done();
+                         },
+                         Deadline(step), std::to_string(count) + " players with room indexes");
+    };
+    ScriptDriver::RegisterStep("room_met", std::move(met));
 
     ScriptDriver::StepKind leave;
     leave.fields = {"timeout"};
