@@ -273,6 +273,17 @@ TEST_F(VehicleDrive, NonFiniteOrWildInputsNeverReachThePhysics) {
     car->currentGear = 99;
     car->direction = 7;
     car->counterSteerInput = nan;
+    // Checked in the very step the values come in, before anything could settle them again.
+    engine::PlayerLoop::Step(1, 0.02f);
+    EXPECT_EQ(car->throttleInput, 0.0f);
+    EXPECT_EQ(car->brakeInput, 0.0f);
+    EXPECT_EQ(car->steerInput, 0.0f);
+    EXPECT_TRUE(std::isfinite(car->engineRPM));
+    EXPECT_LT(car->currentGear, static_cast<int>(car->gears.size()));
+    for (const auto& w : car->allWheelColliders()) {
+        EXPECT_TRUE(std::isfinite(w->wheelCollider()->motorTorque));
+        EXPECT_TRUE(std::isfinite(w->wheelCollider()->steerAngle));
+    }
     StepSeconds(1.0f);
     EXPECT_EQ(car->throttleInput, 0.0f);
     EXPECT_EQ(car->brakeInput, 0.0f);
