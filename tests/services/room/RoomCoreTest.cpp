@@ -147,7 +147,9 @@ TEST_F(RoomCoreTest, PropertyTablesAndTheBufferAreBounded) {
 
     WireWriter call(RoomOp::Rpc, 5);
     call.Int(7).Text("M").Int(static_cast<int>(RpcTarget::AllBuffered)).Int(0).Values({});
-    for (int i = 0; i < 4100; ++i) Send(1, call);
+    for (int i = 0; i < 4096; ++i) Send(1, call);
+    EXPECT_FALSE(logs.Contains("the room's buffer is full"));  // exactly full is still taken
+    Send(1, call);
     EXPECT_TRUE(logs.Contains("the room's buffer is full"));
 }
 
@@ -173,6 +175,41 @@ TEST(RoomServerSettingsTest, FlagsAndFile) {
     EXPECT_FALSE(s.ParseArgs({"--colour", "red"}, &error));
     EXPECT_NE(error.find("unknown setting"), std::string::npos);
     EXPECT_FALSE(s.ParseArgs({"--port"}, &error));
+    // Each range on both sides: the ends are taken, one past them is refused with the range.
+    struct Row {
+        const char* flag;
+        const char* value;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"--port", "0", true},
+        {"--port", "65535", true},
+        {"--port", "-1", false},
+        {"--port", "65536", false},
+        {"--max-connections", "1", true},
+        {"--max-connections", "4095", true},
+        {"--max-connections", "0", false},
+        {"--max-connections", "4096", false},
+        {"--max-users", "0", true},
+        {"--max-users", "1000000", true},
+        {"--max-users", "1000001", false},
+        {"--peer-timeout-ms", "100", true},
+        {"--peer-timeout-ms", "99", false},
+        {"--peer-timeout-ms", "600000", true},
+        {"--peer-timeout-ms", "600001", false},
+        {"--max-rooms", "1", true},
+        {"--max-rooms", "0", false},
+        {"--max-rooms", "100000", true},
+        {"--max-rooms", "100001", false},
+    };
+    for (const Row& r : rows) {
+        roomsvc::RoomServerSettings fresh;
+        error.clear();
+        EXPECT_EQ(fresh.ParseArgs({r.flag, r.value}, &error), r.ok) << r.flag << " " << r.value;
+        if (!r.ok) {
+            EXPECT_NE(error.find("bad value '" + std::string(r.value) + "'"), std::string::npos) << error;
+        }
+    }
 }
 
 
