@@ -144,6 +144,10 @@ TEST_F(UiTest, InputFieldContentTypesLinesAndEvents) {
     f->Paste("a\nb");
     EXPECT_EQ(f->text(), "hi!ab");
     EXPECT_EQ(InputField::GetClipboard(), "hi!");
+    // The field still has focus: the clean-up after the test ends the edit, when these
+    // listeners' strings are gone.
+    f->onSubmit.Clear();
+    f->onEndEdit.Clear();
 }
 
 TEST_F(UiTest, SliderToggleGroupAndDropdown) {
