@@ -1,6 +1,9 @@
 #pragma once
-// The platform's graphics quality levels, lowest first, and the one in use. Options screens read
-// the current level; nothing in the renderer changes with it yet.
+// Picture quality: the switches the renderer reads each frame, and the platform's named quality
+// levels (lowest first) with the one in use, which options screens show.
+//
+//   engine::QualitySettings::antiAliasing = 4;   // 0 or 1: off; 2, 4 or 8 samples per pixel
+//   int level = engine::QualitySettings::GetQualityLevel();
 #include <string>
 #include <vector>
 
@@ -11,6 +14,9 @@ namespace engine {
 
 class QualitySettings {
 public:
+    // Multisample anti-aliasing of what cameras draw to the screen (capped by the device).
+    static int antiAliasing;
+
     static const std::vector<std::string>& names() {
         static const std::vector<std::string> kNames{"Low", "Medium", "High"};
         return kNames;
@@ -18,7 +24,8 @@ public:
     static constexpr int kDefaultLevel = 2;  // a desktop starts at the highest level
 
     static int GetQualityLevel() { return level(); }
-    // A level outside the list is refused with a log line; the current one stays.
+    // A level outside the list is refused with a log line; the current one stays. Nothing in the
+    // renderer changes with the level yet.
     static void SetQualityLevel(int index) {
         if (index < 0 || index >= static_cast<int>(names().size())) {
             Log::Warning("[QualitySettings] no quality level " + std::to_string(index) + "; kept " +
@@ -26,6 +33,11 @@ public:
             return;
         }
         level() = index;
+    }
+
+    static void Reset() {
+        antiAliasing = 4;
+        level() = kDefaultLevel;
     }
 
 private:
@@ -39,5 +51,7 @@ private:
         return current;
     }
 };
+
+inline int QualitySettings::antiAliasing = 4;
 
 }  // namespace engine
