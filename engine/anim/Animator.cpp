@@ -157,9 +157,5 @@ bool Animator::ConsumeTrigger(int id) {
     return true;
 }
 
-void Animator::Rebind() {
-    values_.clear();
-    built_ = 0;
-}
 
 }  // namespace engine

@@ -1,0 +1,159 @@
+#include "engine/render/SkinnedMeshRenderer.h"
+
+#include <cmath>
+
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
+
+namespace engine {
+
+SkinnedMeshRenderer::SkinnedMeshRenderer() = default;
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+void SkinnedMeshRenderer::SkinMatrices(std::vector<Matrix4x4>& out) const {
+    const Mesh* mesh = sharedMesh.get();
+    size_t n = mesh ? mesh->bindposes.size() : 0;
+    out.resize(n);
+    Matrix4x4 toLocal = transform()->worldToLocalMatrix();
+    for (size_t i = 0; i < n; ++i) {
+        Transform* b = i < bones.size() ? bones[i].get() : nullptr;
+        // A missing bone stays in its bind pose relative to this object.
+        out[i] = b ? toLocal * b->localToWorldMatrix() * mesh->bindposes[i] : Matrix4x4::identity();
+    }
+}
+
+void SkinnedMeshRenderer::RecalculateBoneBounds() {
+    boneBounds.clear();
+    const Mesh* mesh = sharedMesh.get();
+    if (!mesh) return;
+    size_t n = mesh->bindposes.size();
+    std::vector<bool> seen(n, false);
+    boneBounds.assign(n, Bounds());
+    for (size_t v = 0; v < mesh->vertices.size() && v < mesh->boneWeights.size(); ++v) {
+        const BoneWeight& bw = mesh->boneWeights[v];
+        for (int k = 0; k < 4; ++k) {
+            int b = bw.boneIndex[k];
+            if (bw.weight[k] <= 0.0f || b < 0 || static_cast<size_t>(b) >= n) continue;
+            Vector3 p = mesh->bindposes[static_cast<size_t>(b)].MultiplyPoint3x4(mesh->vertices[v]);
+            if (!seen[static_cast<size_t>(b)]) {
+                boneBounds[static_cast<size_t>(b)] = Bounds(p, Vector3::zero());
+                seen[static_cast<size_t>(b)] = true;
+            } else {
+                boneBounds[static_cast<size_t>(b)].Encapsulate(p);
+            }
+        }
+    }
+    // Bones that move no vertex get an empty box far from nothing: mark with negative size.
+    for (size_t b = 0; b < n; ++b)
+        if (!seen[b]) boneBounds[b] = Bounds(Vector3::zero(), Vector3(-1, -1, -1));
+}
+
+Bounds SkinnedMeshRenderer::bounds() const {
+    const Mesh* mesh = sharedMesh.get();
+    if (!mesh) return Renderer::bounds();
+    if (mesh->bindposes.empty() || boneBounds.size() != mesh->bindposes.size())
+        return TransformBounds(mesh->bounds(), transform()->localToWorldMatrix());
+    bool any = false;
+    Bounds out;
+    Matrix4x4 toWorld = transform()->localToWorldMatrix();
+    for (size_t i = 0; i < boneBounds.size(); ++i) {
+        if (boneBounds[i].size().x < 0.0f) continue;
+        Transform* b = i < bones.size() ? bones[i].get() : nullptr;
+        // bone world x bind pose maps the mesh into the world; the box is in bone space.
+        Matrix4x4 m = b ? b->localToWorldMatrix() : toWorld * mesh->bindposes[i].inverse();
+        Bounds w = TransformBounds(boneBounds[i], m);
+        if (!any) out = w;
+        else out.Encapsulate(w);
+        any = true;
+    }
+    return any ? out : TransformBounds(mesh->bounds(), toWorld);
+}
+
+void SkinnedMeshRenderer::PreparePosed() {
+    if (posed_ && posedFrom_ == sharedMesh.get() && posedFromVersion_ == sharedMesh->version()) return;
+    posed_ = std::make_shared<Mesh>(*sharedMesh);
+    posed_->path.clear();
+    posed_->name = sharedMesh->name + " (Posed)";
+    posedFrom_ = sharedMesh.get();
+    posedFromVersion_ = sharedMesh->version();
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
+    const Mesh* mesh = sharedMesh.get();
+    if (!mesh) {
+        out.Clear();
+        return;
+    }
+    if (&out != posed_.get() || out.vertexCount() != mesh->vertexCount()) {
+        // A fresh target: copy every stream and the sub-meshes once.
+        out.Clear();
+        out.vertices = mesh->vertices;
+        out.normals = mesh->normals;
+        out.tangents = mesh->tangents;
+        out.uv = mesh->uv;
+        out.uv2 = mesh->uv2;
+        out.colors = mesh->colors;
+        out.set_subMeshCount(mesh->subMeshCount());
+        for (int s = 0; s < mesh->subMeshCount(); ++s) out.SetTriangles(mesh->GetTriangles(s), s, false);
+    }
+    SkinMatrices(matrices_);
+    size_t nb = matrices_.size();
+    size_t nv = mesh->vertices.size();
+    bool weighted = mesh->boneWeights.size() == nv && nb > 0;
+    bool hasN = mesh->normals.size() == nv, hasT = mesh->tangents.size() == nv;
+    for (size_t v = 0; v < nv; ++v) {
+        // The blended 3x4 matrix (column-major, as Matrix4x4 keeps it).
+        float m[12] = {};
+        if (weighted) {
+            const BoneWeight& bw = mesh->boneWeights[v];
+            for (int k = 0; k < 4; ++k) {
+                float w = bw.weight[k];
+                int b = bw.boneIndex[k];
+                if (w <= 0.0f || b < 0 || static_cast<size_t>(b) >= nb) continue;
+                const float* s = matrices_[static_cast<size_t>(b)].data();
+                for (int c = 0; c < 4; ++c)
+                    for (int r = 0; r < 3; ++r) m[c * 3 + r] += s[c * 4 + r] * w;
+            }
+        } else {
+            m[0] = m[4] = m[8] = 1.0f;
+        }
+        const Vector3& p = mesh->vertices[v];
+        out.vertices[v] = {m[0] * p.x + m[3] * p.y + m[6] * p.z + m[9], m[1] * p.x + m[4] * p.y + m[7] * p.z + m[10],
+                           m[2] * p.x + m[5] * p.y + m[8] * p.z + m[11]};
+        if (hasN) {
+            const Vector3& n = mesh->normals[v];
+            out.normals[v] = Vector3(m[0] * n.x + m[3] * n.y + m[6] * n.z, m[1] * n.x + m[4] * n.y + m[7] * n.z,
+                                     m[2] * n.x + m[5] * n.y + m[8] * n.z)
+                                 .normalized();
+        }
+        if (hasT) {
+            const Vector4& t = mesh->tangents[v];
+            Vector3 d = Vector3(m[0] * t.x + m[3] * t.y + m[6] * t.z, m[1] * t.x + m[4] * t.y + m[7] * t.z,
+                                m[2] * t.x + m[5] * t.y + m[8] * t.z)
+                            .normalized();
+            out.tangents[v] = Vector4(d, t.w);
+        }
+    }
+    out.RecalculateBounds();
+    out.MarkChanged();
+}
+
+std::shared_ptr<Mesh> SkinnedMeshRenderer::GetDrawMesh(const Camera*, Matrix4x4& localToWorld) {
+    if (!sharedMesh) return nullptr;
+    localToWorld = transform()->localToWorldMatrix();
+    if (sharedMesh->isPlaceholder() || sharedMesh->bindposes.empty()) return sharedMesh;
+    PreparePosed();
+    lastGpu_ = false;
+    if (GraphicsDevice::hasContext() && static_cast<int>(sharedMesh->bindposes.size()) <= Model::kMaxBones &&
+        sharedMesh->boneWeights.size() == sharedMesh->vertices.size()) {
+        if (!gpu_) gpu_.reset(NewGpuSkinState());
+        SkinMatrices(matrices_);
+        lastGpu_ = GpuSkin(*gpu_, *sharedMesh, *posed_, matrices_);
+    }
+    if (!lastGpu_) BakeMesh(*posed_);
+    return posed_;
+}
+
+}  // namespace engine
