@@ -86,7 +86,8 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
         out.Clear();
         return;
     }
-    if (&out != posed_.get() || out.vertexCount() != mesh->vertexCount()) {
+    if (&out != bakedInto_ || bakedFromVersion_ != mesh->version() || out.vertexCount() != mesh->vertexCount() ||
+        out.normals.size() != mesh->normals.size() || out.tangents.size() != mesh->tangents.size()) {
         // A fresh target: copy every stream and the sub-meshes once.
         out.Clear();
         out.vertices = mesh->vertices;
@@ -97,6 +98,8 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
         out.colors = mesh->colors;
         out.set_subMeshCount(mesh->subMeshCount());
         for (int s = 0; s < mesh->subMeshCount(); ++s) out.SetTriangles(mesh->GetTriangles(s), s, false);
+        bakedInto_ = &out;
+        bakedFromVersion_ = mesh->version();
     }
     SkinMatrices(matrices_);
     size_t nb = matrices_.size();

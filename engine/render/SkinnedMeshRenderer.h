@@ -36,7 +36,7 @@ public:
     ~SkinnedMeshRenderer() override;
 
     // Poses the shared mesh into `out` (vertices, normals, tangents in this object's space;
-    // the other streams and sub-meshes copied).
+    // the other streams and sub-meshes copied, once when `out` is baked into again).
     void BakeMesh(Mesh& out);
     // The skinning matrices of the current pose: this object's world-to-local x bone
     // local-to-world x bind pose. A missing bone counts as its bind pose.
@@ -62,6 +62,10 @@ private:
     std::unique_ptr<GpuState, GpuStateDeleter> gpu_;
     bool lastGpu_ = false;
     std::vector<Matrix4x4> matrices_;
+    // The mesh the last BakeMesh filled and the source version it copied: later bakes into it
+    // only rewrite the posed streams.
+    const Mesh* bakedInto_ = nullptr;
+    std::uint64_t bakedFromVersion_ = 0;
     void PreparePosed();
 };
 

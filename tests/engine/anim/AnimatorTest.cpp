@@ -254,3 +254,43 @@ TEST_F(AnimatorTest, EnabledAnimatorsStepWithTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the game's emote resetter does: back in locomotion, the emote id is cleared.
+int resets = 0, emotesStarted = 0;
+class CustomAnimStateResetterBehaviour : public engine::StateMachineBehaviour {
+public:
+    void OnStateEnter(Animator& a, const engine::AnimatorStateInfo&, int) override {
+        a.SetInteger("Custom-Anim-Id", -1);
+        ++resets;
+    }
+    void OnStateExit(Animator&, const engine::AnimatorStateInfo&, int) override { ++emotesStarted; }
+};
+ENGINE_STATE_BEHAVIOUR(CustomAnimStateResetterBehaviour)
+
+TEST_F(AnimatorTest, TheCharacterControllerInContentPlaysAnEmoteAndComesBack) {
+    resets = emotesStarted = 0;
+    auto controller = engine::Resources::Load<engine::AnimatorController>("Characters/MainCharacter");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->isPlaceholder);
+    Character ch = MakeCharacter(controller);
+    for (const char* name : {"Dance0", "Dance1", "Dance2", "Dance3"}) ch.anim->AddClip(Move(name, {}, {0, 0, 0}, 2.0f));
+    engine::LogCapture logs;
+    ch.anim->Update(0.1f);
+    EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(ch.anim->GetInteger("Custom-Anim-Id"), -1);
+    EXPECT_EQ(resets, 1);
+    ch.anim->SetInteger(Animator::StringToHash("Custom-Anim-Id"), 2);
+    ch.anim->Update(0.1f);
+    EXPECT_EQ(ch.anim->GetNextAnimatorStateInfo(0).name, "Dance2");
+    for (int i = 0; i < 3; ++i) ch.anim->Update(0.1f);
+    EXPECT_EQ(ch.anim->GetCurrentAnimatorStateInfo(0).name, "Dance2");
+    EXPECT_EQ(emotesStarted, 1);
+    for (int i = 0; i < 25; ++i) ch.anim->Update(0.1f);  // the two-second dance ends
+    EXPECT_EQ(ch.anim->GetCurrentAnimatorStateInfo(0).name, "Locomotion");
+    EXPECT_EQ(ch.anim->GetInteger("Custom-Anim-Id"), -1);
+    EXPECT_EQ(resets, 2);
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ TEST_F(ModelTest, TwoBoneStripBendsAsItsBoneTurnsAndItsBoundsFollow) {
     auto* smr = copy->transform()->Find("Strip")->GetComponent<engine::SkinnedMeshRenderer>();
     ASSERT_NE(smr, nullptr);
     ASSERT_EQ(smr->bones.size(), 2u);
-    EXPECT_EQ(smr->bones[1]->gameObject()->name(), "Tip");
+    EXPECT_EQ(smr->bones[1].get(), copy->transform()->Find("Root/Tip"));  // the copy's own bones
     ASSERT_EQ(smr->sharedMesh->bindposes.size(), 2u);
 
     Mesh posed;
