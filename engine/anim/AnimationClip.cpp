@@ -50,7 +50,13 @@ Vector4 AnimationTrack::Sample(float time) const {
             out = Add4(Add4(Scale4(p0, 2 * t3 - 3 * t2 + 1), Scale4(m0, t3 - 2 * t2 + t)),
                        Add4(Scale4(p1, -2 * t3 + 3 * t2), Scale4(m1, t3 - t2)));
         } else if (property == TrackProperty::Rotation) {
-            out = ToVector4(Quaternion::SlerpUnclamped(ToQuaternion(value(lo)), ToQuaternion(value(hi)), t));
+            Vector4 a = value(lo), b = value(hi);
+            float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+            if (dot < 0.0f) b = -b, dot = -dot;
+            // Keys closer than about 36 degrees: the normalised lerp below strays from the arc by
+            // well under half a degree and costs no trigonometry.
+            out = dot > 0.95f ? Lerp4(a, b, t)
+                              : ToVector4(Quaternion::SlerpUnclamped(ToQuaternion(a), ToQuaternion(b), t));
         } else {
             out = Lerp4(value(lo), value(hi), t);
         }

@@ -104,6 +104,7 @@ struct Animator::PlayState {
     std::unordered_map<std::string, std::shared_ptr<AnimationClip>> addedClips;
     int rootBinding = -1;
     bool built = false;
+    bool stepping = false;  // inside Update: a behaviour's Rebind waits for the step to end
     // Root motion gathered while evaluating the base layer.
     Vector3 rootDelta;
     Vector4 rootRotDelta;
@@ -136,7 +137,7 @@ void Animator::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
 
 void Animator::EnsureBuilt() {
     PlayState& r = *rt_;
-    if (r.built && r.controller == runtimeAnimatorController.get()) return;
+    if (r.stepping || (r.built && r.controller == runtimeAnimatorController.get())) return;
     r.controller = runtimeAnimatorController.get();
     r.layers.clear();
     r.bindings.clear();
@@ -413,6 +414,11 @@ void Animator::Update(float deltaTime) {
     const AnimatorController* c = runtimeAnimatorController.get();
     if (!c || !std::isfinite(deltaTime) || deltaTime < 0.0f) return;
     PlayState& r = *rt_;
+    r.stepping = true;
+    struct EndStep {
+        PlayState& r;
+        ~EndStep() { r.stepping = false; }
+    } endStep{r};
     float dt = deltaTime * speed;
     for (int li = 0; li < static_cast<int>(r.layers.size()); ++li) {
         auto& lr = r.layers[static_cast<size_t>(li)];

@@ -244,6 +244,7 @@ Color ColorOf(const std::vector<double>& v, Color fallback) {
 bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std::string& baseDir,
                      std::string& error) {
     Fail fail{error};
+    if (bytes.size() > (std::size_t{1} << 30)) return fail("the file is larger than 1 GiB");
     if (binary) {
         // The container's own lengths, checked before the library reads by them.
         auto u32 = [&](size_t at) {

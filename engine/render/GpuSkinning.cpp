@@ -60,7 +60,7 @@ void main() { o_fragColor = vec4(0.0); }
 )";
 
 // The layout Mesh::Bind uploads: position, normal, tangent, uv, uv2, RGBA8 colour.
-constexpr GLsizei kVertexBytes = 60;
+constexpr GLsizei kVertexBytes = Mesh::kGpuVertexBytes;
 
 struct Program {
     std::uint64_t generation = 0;

@@ -261,6 +261,8 @@ struct GpuVertex {
     float uv2[2];
     std::uint8_t color[4];
 };
+// The GPU skinning pass writes this layout field for field: change both together.
+static_assert(sizeof(GpuVertex) == Mesh::kGpuVertexBytes);
 }  // namespace
 
 bool Mesh::Bind() {

@@ -104,8 +104,10 @@ public:
     bool Bind();
     // Byte offset and count of a sub-mesh in the uploaded index buffer.
     std::uint32_t SubMeshOffset(int subMesh) const;
-    // The GL vertex buffer made by Bind (0 before); GPU skinning writes posed vertices into it.
+    // The GL vertex buffer made by Bind (0 before); GPU skinning writes posed vertices into it,
+    // in the layout Bind uploads: position, normal, tangent, uv, uv2 (floats), RGBA8 colour.
     std::uint32_t vertexBuffer() const { return vbo_; }
+    static constexpr int kGpuVertexBytes = 60;
 
 private:
     std::vector<std::vector<std::uint32_t>> subMeshes_{{}};

@@ -106,37 +106,48 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
     size_t nv = mesh->vertices.size();
     bool weighted = mesh->boneWeights.size() == nv && nb > 0;
     bool hasN = mesh->normals.size() == nv, hasT = mesh->tangents.size() == nv;
+    // Each bone's 3x4 part, row by row: the blend below reads twelve floats a bone.
+    rows_.resize(nb * 12);
+    for (size_t b = 0; b < nb; ++b) {
+        const float* s = matrices_[b].data();
+        float* r = &rows_[b * 12];
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 4; ++c) r[row * 4 + c] = s[c * 4 + row];
+    }
+    static const float kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    auto unit = [](float x, float y, float z) {
+        float len2 = x * x + y * y + z * z;
+        float inv = len2 > 1e-20f ? 1.0f / std::sqrt(len2) : 0.0f;
+        return Vector3(x * inv, y * inv, z * inv);
+    };
     for (size_t v = 0; v < nv; ++v) {
-        // The blended 3x4 matrix (column-major, as Matrix4x4 keeps it).
-        float m[12] = {};
+        float m[12];
         if (weighted) {
             const BoneWeight& bw = mesh->boneWeights[v];
+            for (float& x : m) x = 0.0f;
             for (int k = 0; k < 4; ++k) {
                 float w = bw.weight[k];
-                int b = bw.boneIndex[k];
-                if (w <= 0.0f || b < 0 || static_cast<size_t>(b) >= nb) continue;
-                const float* s = matrices_[static_cast<size_t>(b)].data();
-                for (int c = 0; c < 4; ++c)
-                    for (int r = 0; r < 3; ++r) m[c * 3 + r] += s[c * 4 + r] * w;
+                auto b = static_cast<size_t>(bw.boneIndex[k]);
+                if (w <= 0.0f || b >= nb) continue;
+                const float* r = &rows_[b * 12];
+                for (int i = 0; i < 12; ++i) m[i] += r[i] * w;
             }
         } else {
-            m[0] = m[4] = m[8] = 1.0f;
+            for (int i = 0; i < 12; ++i) m[i] = kIdentity[i];
         }
         const Vector3& p = mesh->vertices[v];
-        out.vertices[v] = {m[0] * p.x + m[3] * p.y + m[6] * p.z + m[9], m[1] * p.x + m[4] * p.y + m[7] * p.z + m[10],
-                           m[2] * p.x + m[5] * p.y + m[8] * p.z + m[11]};
+        out.vertices[v] = {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                           m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
         if (hasN) {
             const Vector3& n = mesh->normals[v];
-            out.normals[v] = Vector3(m[0] * n.x + m[3] * n.y + m[6] * n.z, m[1] * n.x + m[4] * n.y + m[7] * n.z,
-                                     m[2] * n.x + m[5] * n.y + m[8] * n.z)
-                                 .normalized();
+            out.normals[v] = unit(m[0] * n.x + m[1] * n.y + m[2] * n.z, m[4] * n.x + m[5] * n.y + m[6] * n.z,
+                                  m[8] * n.x + m[9] * n.y + m[10] * n.z);
         }
         if (hasT) {
             const Vector4& t = mesh->tangents[v];
-            Vector3 d = Vector3(m[0] * t.x + m[3] * t.y + m[6] * t.z, m[1] * t.x + m[4] * t.y + m[7] * t.z,
-                                m[2] * t.x + m[5] * t.y + m[8] * t.z)
-                            .normalized();
-            out.tangents[v] = Vector4(d, t.w);
+            out.tangents[v] = Vector4(unit(m[0] * t.x + m[1] * t.y + m[2] * t.z, m[4] * t.x + m[5] * t.y + m[6] * t.z,
+                                           m[8] * t.x + m[9] * t.y + m[10] * t.z),
+                                      t.w);
         }
     }
     out.RecalculateBounds();
@@ -147,15 +158,20 @@ std::shared_ptr<Mesh> SkinnedMeshRenderer::GetDrawMesh(const Camera*, Matrix4x4&
     if (!sharedMesh) return nullptr;
     localToWorld = transform()->localToWorldMatrix();
     if (sharedMesh->isPlaceholder() || sharedMesh->bindposes.empty()) return sharedMesh;
+    bool fresh = posed_ && posedFrom_ == sharedMesh.get() && posedFromVersion_ == sharedMesh->version();
     PreparePosed();
+    SkinMatrices(matrices_);
+    // The shadow pass and each camera ask again in one frame: pose once per pose.
+    if (fresh && havePosed_ && matrices_ == lastMatrices_ && lastGpu_ == GraphicsDevice::hasContext()) return posed_;
     lastGpu_ = false;
     if (GraphicsDevice::hasContext() && static_cast<int>(sharedMesh->bindposes.size()) <= Model::kMaxBones &&
         sharedMesh->boneWeights.size() == sharedMesh->vertices.size()) {
         if (!gpu_) gpu_.reset(NewGpuSkinState());
-        SkinMatrices(matrices_);
         lastGpu_ = GpuSkin(*gpu_, *sharedMesh, *posed_, matrices_);
     }
     if (!lastGpu_) BakeMesh(*posed_);
+    lastMatrices_ = matrices_;
+    havePosed_ = true;
     return posed_;
 }
 

@@ -61,7 +61,9 @@ private:
     std::uint64_t posedFromVersion_ = 0;
     std::unique_ptr<GpuState, GpuStateDeleter> gpu_;
     bool lastGpu_ = false;
-    std::vector<Matrix4x4> matrices_;
+    std::vector<Matrix4x4> matrices_, lastMatrices_;
+    std::vector<float> rows_;
+    bool havePosed_ = false;
     // The mesh the last BakeMesh filled and the source version it copied: later bakes into it
     // only rewrite the posed streams.
     const Mesh* bakedInto_ = nullptr;
