@@ -27,7 +27,8 @@ std::shared_ptr<engine::AnimationClip> Cycle(const char* name, float amplitude, 
         path += (b ? "/" : "") + std::string("Bone") + std::to_string(b);
         std::vector<engine::Vector4> rot;
         for (float t : times)
-            rot.push_back(engine::ToVector4(engine::Quaternion::Euler(amplitude * std::sin(6.2832f * t + b), 0, 0)));
+            rot.push_back(
+                engine::ToVector4(engine::Quaternion::Euler(amplitude * std::sin(6.2832f * t + b), 0, 0)));
         clip->AddTrack(path, engine::TrackProperty::Rotation, times, rot);
     }
     clip->AddTrack("Bone0", engine::TrackProperty::Position, {0.0f, 1.0f},
@@ -61,7 +62,8 @@ struct Crowd {
             }
         }
         std::vector<std::uint32_t> tris;
-        for (std::uint32_t i = 0; i + 2 < mesh->vertices.size(); ++i) tris.insert(tris.end(), {i, i + 1, i + 2});
+        for (std::uint32_t i = 0; i + 2 < mesh->vertices.size(); ++i)
+            tris.insert(tris.end(), {i, i + 1, i + 2});
         mesh->SetTriangles(tris, 0);
         for (int c = 0; c < count; ++c) {
             auto* go = engine::GameObject::Create("Character");

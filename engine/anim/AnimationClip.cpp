@@ -11,8 +11,12 @@ Vector4 Lerp4(Vector4 a, Vector4 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 
-Vector4 Scale4(Vector4 a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
-Vector4 Add4(Vector4 a, Vector4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+Vector4 Scale4(Vector4 a, float s) {
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+Vector4 Add4(Vector4 a, Vector4 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
 
 Vector4 NormalizeQ(Vector4 q) {
     float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -26,9 +30,10 @@ Vector4 AnimationTrack::Sample(float time) const {
     size_t n = times.size();
     bool cubic = interpolation == TrackInterpolation::CubicSpline;
     size_t stride = cubic ? 3 : 1;
-    if (n == 0 || values.size() < n * stride) return property == TrackProperty::Rotation ? Vector4(0, 0, 0, 1)
-                                                     : property == TrackProperty::Scale ? Vector4(1, 1, 1, 0)
-                                                                                        : Vector4::zero();
+    if (n == 0 || values.size() < n * stride)
+        return property == TrackProperty::Rotation ? Vector4(0, 0, 0, 1)
+               : property == TrackProperty::Scale  ? Vector4(1, 1, 1, 0)
+                                                   : Vector4::zero();
     auto value = [&](size_t k) { return values[k * stride + (cubic ? 1 : 0)]; };
     Vector4 out;
     if (n == 1 || time <= times.front()) {
@@ -64,7 +69,9 @@ Vector4 AnimationTrack::Sample(float time) const {
     return property == TrackProperty::Rotation ? NormalizeQ(out) : out;
 }
 
-Quaternion AnimationTrack::SampleRotation(float time) const { return ToQuaternion(Sample(time)); }
+Quaternion AnimationTrack::SampleRotation(float time) const {
+    return ToQuaternion(Sample(time));
+}
 
 AnimationTrack& AnimationClip::AddTrack(std::string path, TrackProperty property, std::vector<float> times,
                                         std::vector<Vector4> values, TrackInterpolation interpolation) {

@@ -55,7 +55,11 @@ public:
     static std::shared_ptr<AnimationClip> Placeholder(const std::string& name);
 };
 
-inline Vector4 ToVector4(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion ToQuaternion(Vector4 v) { return {v.x, v.y, v.z, v.w}; }
+inline Vector4 ToVector4(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion ToQuaternion(Vector4 v) {
+    return {v.x, v.y, v.z, v.w};
+}
 
 }  // namespace engine

@@ -157,5 +157,4 @@ bool Animator::ConsumeTrigger(int id) {
     return true;
 }
 
-
 }  // namespace engine

@@ -57,22 +57,34 @@ struct Reader {
 };
 
 bool ParseType(const std::string& s, AnimatorControllerParameterType& t) {
-    if (s == "float") t = AnimatorControllerParameterType::Float;
-    else if (s == "int") t = AnimatorControllerParameterType::Int;
-    else if (s == "bool") t = AnimatorControllerParameterType::Bool;
-    else if (s == "trigger") t = AnimatorControllerParameterType::Trigger;
-    else return false;
+    if (s == "float")
+        t = AnimatorControllerParameterType::Float;
+    else if (s == "int")
+        t = AnimatorControllerParameterType::Int;
+    else if (s == "bool")
+        t = AnimatorControllerParameterType::Bool;
+    else if (s == "trigger")
+        t = AnimatorControllerParameterType::Trigger;
+    else
+        return false;
     return true;
 }
 
 bool ParseMode(const std::string& s, AnimatorConditionMode& m) {
-    if (s == "if") m = AnimatorConditionMode::If;
-    else if (s == "ifNot") m = AnimatorConditionMode::IfNot;
-    else if (s == "greater") m = AnimatorConditionMode::Greater;
-    else if (s == "less") m = AnimatorConditionMode::Less;
-    else if (s == "equals") m = AnimatorConditionMode::Equals;
-    else if (s == "notEqual") m = AnimatorConditionMode::NotEqual;
-    else return false;
+    if (s == "if")
+        m = AnimatorConditionMode::If;
+    else if (s == "ifNot")
+        m = AnimatorConditionMode::IfNot;
+    else if (s == "greater")
+        m = AnimatorConditionMode::Greater;
+    else if (s == "less")
+        m = AnimatorConditionMode::Less;
+    else if (s == "equals")
+        m = AnimatorConditionMode::Equals;
+    else if (s == "notEqual")
+        m = AnimatorConditionMode::NotEqual;
+    else
+        return false;
     return true;
 }
 
@@ -106,7 +118,8 @@ bool AnimatorController::ReadJson(const Json& j, std::string& error) {
     Reader r{error, {}};
     if (!j.is_object()) return r.Fail("expected an object");
     AnimatorController out;
-    if (!r.Text(j, "clipSource", out.clipSource, false) || !r.Text(j, "rootBone", out.rootBone, false)) return false;
+    if (!r.Text(j, "clipSource", out.clipSource, false) || !r.Text(j, "rootBone", out.rootBone, false))
+        return false;
     const Json* params = nullptr;
     if (!r.Array(j, "parameters", params)) return false;
     if (params) {
@@ -122,7 +135,8 @@ bool AnimatorController::ReadJson(const Json& j, std::string& error) {
             for (const auto& q : out.parameters)
                 if (q.name == p.name) return r.Fail("\"" + p.name + "\" is declared twice");
             if (auto d = pj.find("default"); d != pj.end()) {
-                if (d->is_boolean()) p.defaultBool = d->get<bool>();
+                if (d->is_boolean())
+                    p.defaultBool = d->get<bool>();
                 else if (d->is_number()) {
                     double v = d->get<double>();
                     if (!std::isfinite(v) || std::fabs(v) > 2e9) return r.Fail("\"default\" out of range");
@@ -180,7 +194,8 @@ bool AnimatorController::ReadJson(const Json& j, std::string& error) {
                 if (!children || children->empty()) return r.Fail("needs at least one child in \"children\"");
                 for (size_t ci = 0; ci < children->size(); ++ci) {
                     const Json& cj = (*children)[ci];
-                    if (!cj.is_object()) return r.Fail("children[" + std::to_string(ci) + "]: expected an object");
+                    if (!cj.is_object())
+                        return r.Fail("children[" + std::to_string(ci) + "]: expected an object");
                     BlendTreeChild c;
                     if (!r.Text(cj, "clip", c.clip, true) || !r.Number(cj, "threshold", c.threshold) ||
                         !r.Number(cj, "speed", c.speed))
@@ -232,18 +247,21 @@ bool AnimatorController::ReadJson(const Json& j, std::string& error) {
                 if (conds) {
                     for (size_t ci = 0; ci < conds->size(); ++ci) {
                         const Json& cj = (*conds)[ci];
-                        if (!cj.is_object()) return r.Fail("conditions[" + std::to_string(ci) + "]: expected an object");
+                        if (!cj.is_object())
+                            return r.Fail("conditions[" + std::to_string(ci) + "]: expected an object");
                         AnimatorCondition c;
                         std::string mode;
                         if (!r.Text(cj, "parameter", c.parameter, true) || !r.Text(cj, "mode", mode, true) ||
                             !r.Number(cj, "threshold", c.threshold))
                             return false;
-                        if (!ParseMode(mode, c.mode)) return r.Fail("unknown condition mode \"" + mode + "\"");
+                        if (!ParseMode(mode, c.mode))
+                            return r.Fail("unknown condition mode \"" + mode + "\"");
                         AnimatorControllerParameterType pt{};
                         if (!paramType(c.parameter, pt))
                             return r.Fail("condition names an undeclared parameter \"" + c.parameter + "\"");
                         if (!ModeFits(c.mode, pt))
-                            return r.Fail("mode \"" + mode + "\" does not fit parameter \"" + c.parameter + "\"");
+                            return r.Fail("mode \"" + mode + "\" does not fit parameter \"" + c.parameter +
+                                          "\"");
                         t.conditions.push_back(std::move(c));
                     }
                 }
@@ -294,7 +312,8 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFromContent(const st
 }
 
 template <>
-std::shared_ptr<AnimatorController> LoadAssetForField<AnimatorController>(const std::string& path, ReadContext&) {
+std::shared_ptr<AnimatorController> LoadAssetForField<AnimatorController>(const std::string& path,
+                                                                          ReadContext&) {
     if (auto c = Resources::Load<AnimatorController>(path)) return c;
     Log::Error("[Animator] no controller \"" + path + "\" under content/; using an empty controller");
     return AnimatorController::Placeholder(path);

@@ -56,8 +56,8 @@ struct AnimatorTransition {
     int to = 0;
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.0f;  // normalised
-    float duration = 0.0f;  // seconds
+    float exitTime = 1.0f;             // normalised
+    float duration = 0.0f;             // seconds
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
@@ -72,9 +72,9 @@ struct AnimatorState {
     std::string clip;  // empty for a blend tree or an empty state
     float speed = 1.0f;
     bool loop = true;
-    std::string blendParameter;  // set for a 1D blend tree
+    std::string blendParameter;            // set for a 1D blend tree
     std::vector<BlendTreeChild> children;  // ascending thresholds
-    std::vector<std::string> behaviours;  // registered behaviour type names
+    std::vector<std::string> behaviours;   // registered behaviour type names
     bool isBlendTree() const { return !blendParameter.empty(); }
 };
 
@@ -104,7 +104,8 @@ public:
 };
 
 template <>
-std::shared_ptr<AnimatorController> LoadAssetForField<AnimatorController>(const std::string& path, ReadContext& ctx);
+std::shared_ptr<AnimatorController> LoadAssetForField<AnimatorController>(const std::string& path,
+                                                                          ReadContext& ctx);
 
 namespace detail {
 bool RegisterAnimatorControllerLoader();

@@ -119,8 +119,12 @@ void Animator::OnEnable() {
     auto& v = LiveAnimators();
     if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
 }
-void Animator::OnDisable() { std::erase(LiveAnimators(), this); }
-void Animator::OnDestroy() { std::erase(LiveAnimators(), this); }
+void Animator::OnDisable() {
+    std::erase(LiveAnimators(), this);
+}
+void Animator::OnDestroy() {
+    std::erase(LiveAnimators(), this);
+}
 
 void Animator::Rebind() {
     values_.clear();
@@ -150,7 +154,8 @@ void Animator::EnsureBuilt() {
     for (const auto& p : c->parameters)
         AddParameter(p.name, p.type, p.defaultFloat, p.defaultInt, p.defaultBool);
     std::string owner = gameObject() ? gameObject()->name() : std::string("?");
-    auto resolve = [&](const std::string& clipName, const std::string& stateName) -> std::shared_ptr<AnimationClip> {
+    auto resolve = [&](const std::string& clipName,
+                       const std::string& stateName) -> std::shared_ptr<AnimationClip> {
         if (clipName.empty()) return nullptr;
         if (auto it = r.addedClips.find(clipName); it != r.addedClips.end()) return it->second;
         std::shared_ptr<AnimationClip> clip;
@@ -171,8 +176,8 @@ void Animator::EnsureBuilt() {
             for (const auto& bname : st.behaviours) {
                 auto b = StateMachineBehaviour::Create(bname);
                 if (!b) {
-                    Log::Error("[Animator] " + owner + ": state \"" + st.name + "\" names an unknown behaviour \"" +
-                               bname + "\"");
+                    Log::Error("[Animator] " + owner + ": state \"" + st.name +
+                               "\" names an unknown behaviour \"" + bname + "\"");
                     continue;
                 }
                 sr.behaviours.push_back(std::move(b));
@@ -247,7 +252,9 @@ struct Contribution {
     float weight;
 };
 
-float BlendFloat(const Animator& a, const std::string& param) { return a.GetFloat(param); }
+float BlendFloat(const Animator& a, const std::string& param) {
+    return a.GetFloat(param);
+}
 
 }  // namespace
 
@@ -306,7 +313,8 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     info.loop = st.loop;
     auto& self = const_cast<Animator&>(*this);
     info.length = animdetail::Access::StateLength(
-        self, st, self.rt_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(lr.current)], nullptr);
+        self, st, self.rt_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(lr.current)],
+        nullptr);
     return info;
 }
 
@@ -374,19 +382,22 @@ bool Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     if (s < 0) return false;
     auto& lr = rt_->layers[static_cast<size_t>(layer)];
     if (lr.started) {
-        TellBehaviours(*this, *rt_, layer, lr.current,
-                       [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) { b.OnStateExit(*this, i, layer); });
+        TellBehaviours(
+            *this, *rt_, layer, lr.current,
+            [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) { b.OnStateExit(*this, i, layer); });
         if (lr.next >= 0)
-            TellBehaviours(*this, *rt_, layer, lr.next, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-                b.OnStateExit(*this, i, layer);
-            });
+            TellBehaviours(*this, *rt_, layer, lr.next,
+                           [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
+                               b.OnStateExit(*this, i, layer);
+                           });
     }
     lr.started = true;
     lr.current = s;
     lr.norm = lr.prevNorm = normalizedTime;
     lr.next = -1;
-    TellBehaviours(*this, *rt_, layer, s,
-                   [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) { b.OnStateEnter(*this, i, layer); });
+    TellBehaviours(*this, *rt_, layer, s, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
+        b.OnStateEnter(*this, i, layer);
+    });
     return true;
 }
 
@@ -402,8 +413,9 @@ bool Animator::CrossFade(std::string_view stateName, float duration, int layer) 
     lr.nextNorm = lr.nextPrevNorm = 0.0f;
     lr.fade = 0.0f;
     lr.fadeDuration = duration;
-    TellBehaviours(*this, *rt_, layer, s,
-                   [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) { b.OnStateEnter(*this, i, layer); });
+    TellBehaviours(*this, *rt_, layer, s, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
+        b.OnStateEnter(*this, i, layer);
+    });
     return true;
 }
 
@@ -425,8 +437,10 @@ void Animator::Update(float deltaTime) {
         const auto& layer = c->layers[static_cast<size_t>(li)];
         auto tell = [&](int state, bool enter) {
             TellBehaviours(*this, r, li, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-                if (enter) b.OnStateEnter(*this, i, li);
-                else b.OnStateExit(*this, i, li);
+                if (enter)
+                    b.OnStateEnter(*this, i, li);
+                else
+                    b.OnStateExit(*this, i, li);
             });
         };
         if (!lr.started) {
@@ -437,7 +451,8 @@ void Animator::Update(float deltaTime) {
         }
         auto advance = [&](int state, float& norm, float& prev) {
             const AnimatorState& st = layer.states[static_cast<size_t>(state)];
-            float len = animdetail::Access::StateLength(*this, st, lr.states[static_cast<size_t>(state)], nullptr);
+            float len =
+                animdetail::Access::StateLength(*this, st, lr.states[static_cast<size_t>(state)], nullptr);
             prev = norm;
             norm += dt * st.speed / len;
         };
@@ -462,9 +477,9 @@ void Animator::Update(float deltaTime) {
                     if (t.from == -1 && t.to == lr.current && !t.canTransitionToSelf) continue;
                     if (t.hasExitTime) {
                         const AnimatorState& st = layer.states[static_cast<size_t>(lr.current)];
-                        bool ok = st.loop && t.exitTime < 1.0f
-                                      ? std::floor(lr.norm - t.exitTime) > std::floor(lr.prevNorm - t.exitTime)
-                                      : lr.norm >= t.exitTime;
+                        bool ok = st.loop && t.exitTime < 1.0f ? std::floor(lr.norm - t.exitTime) >
+                                                                     std::floor(lr.prevNorm - t.exitTime)
+                                                               : lr.norm >= t.exitTime;
                         if (!ok) continue;
                     }
                     bool all = true;
@@ -477,7 +492,8 @@ void Animator::Update(float deltaTime) {
                     // The triggers this transition used are spent.
                     for (const auto& cond : t.conditions)
                         for (const auto& p : parameters)
-                            if (p.name == cond.parameter && p.type == AnimatorControllerParameterType::Trigger)
+                            if (p.name == cond.parameter &&
+                                p.type == AnimatorControllerParameterType::Trigger)
                                 ConsumeTrigger(StringToHash(cond.parameter));
                     if (t.duration <= 0.0f) {
                         int old = lr.current;
@@ -558,10 +574,12 @@ void Animator::Evaluate() {
             for (size_t i = 0; i < weights.size(); ++i) {
                 if (weights[i] <= 0.0f || !sr.children[i]) continue;
                 float len = sr.children[i]->length;
-                parts.push_back({sr.children[i].get(), prevNorm * len, norm * len, st.loop, weight * weights[i]});
+                parts.push_back(
+                    {sr.children[i].get(), prevNorm * len, norm * len, st.loop, weight * weights[i]});
             }
         };
-        float w = lr.next >= 0 && lr.fadeDuration > 0.0f ? std::clamp(lr.fade / lr.fadeDuration, 0.0f, 1.0f) : 0.0f;
+        float w =
+            lr.next >= 0 && lr.fadeDuration > 0.0f ? std::clamp(lr.fade / lr.fadeDuration, 0.0f, 1.0f) : 0.0f;
         gather(lr.current, lr.prevNorm, lr.norm, 1.0f - w);
         if (lr.next >= 0) gather(lr.next, lr.nextPrevNorm, lr.nextNorm, w);
 
@@ -620,7 +638,8 @@ void Animator::Evaluate() {
                             Quaternion qp = tr.SampleRotation(wrap(prev));
                             Quaternion d = q * Quaternion::Inverse(qp);
                             if (p.loop && len > 0.0f && std::floor(cur / len) > std::floor(prev / len))
-                                d = (q * Quaternion::Inverse(start)) * (tr.SampleRotation(len) * Quaternion::Inverse(qp));
+                                d = (q * Quaternion::Inverse(start)) *
+                                    (tr.SampleRotation(len) * Quaternion::Inverse(qp));
                             AddRotation(r.rootRotDelta, d, p.weight);
                             r.rootWeight += p.weight;
                             if (applyRootMotion) q = start;
@@ -666,9 +685,12 @@ void Animator::Evaluate() {
     for (auto& b : r.bindings) {
         Transform* tf = b.transform.get();
         if (!tf) continue;
-        if (b.touchedPos && b.touchedRot) tf->SetLocalPositionAndRotation(b.finalPos, b.finalRot);
-        else if (b.touchedPos) tf->set_localPosition(b.finalPos);
-        else if (b.touchedRot) tf->set_localRotation(b.finalRot);
+        if (b.touchedPos && b.touchedRot)
+            tf->SetLocalPositionAndRotation(b.finalPos, b.finalRot);
+        else if (b.touchedPos)
+            tf->set_localPosition(b.finalPos);
+        else if (b.touchedRot)
+            tf->set_localRotation(b.finalRot);
         if (b.touchedScale) tf->set_localScale(b.finalScale);
     }
     // Root motion: the root bone's motion in its parent's space, handed out in world space.
@@ -686,8 +708,10 @@ void Animator::Evaluate() {
         }
     }
     if (applyRootMotion) {
-        if (onAnimatorMove) onAnimatorMove(*this);
-        else ApplyBuiltinRootMotion();
+        if (onAnimatorMove)
+            onAnimatorMove(*this);
+        else
+            ApplyBuiltinRootMotion();
     }
 }
 

@@ -39,9 +39,9 @@ public:
     static std::unique_ptr<StateMachineBehaviour> Create(const std::string& typeName);
 };
 
-#define ENGINE_STATE_BEHAVIOUR(Type)                                                              \
-    namespace {                                                                                   \
-    const bool Type##_behaviourRegistered = ::engine::StateMachineBehaviour::Register(           \
+#define ENGINE_STATE_BEHAVIOUR(Type)                                                                       \
+    namespace {                                                                                            \
+    const bool Type##_behaviourRegistered = ::engine::StateMachineBehaviour::Register(                     \
         #Type, [] { return std::unique_ptr<::engine::StateMachineBehaviour>(std::make_unique<Type>()); }); \
     }
 

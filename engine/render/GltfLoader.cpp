@@ -1,14 +1,14 @@
 // glTF 2.0 into a Model, through tinygltf. Everything the file says is checked before it is
 // used: accessor and buffer ranges, indices, node links (one parent each, no cycles), joint
 // indices and counts, animation key counts. External files resolve under content/ only.
+#include <tiny_gltf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
-
-#include <tiny_gltf.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/Model.h"
@@ -24,7 +24,9 @@ bool SafeFileExists(const std::string& path, void*) {
     // An unsafe path "exists" so that the read refuses it with a clear reason.
     return !Resources::IsSafePath(path) || Resources::Find(path).has_value();
 }
-std::string SafeExpand(const std::string& path, void*) { return path; }
+std::string SafeExpand(const std::string& path, void*) {
+    return path;
+}
 bool SafeRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
     if (!Resources::IsSafePath(path)) {
         if (err) *err += "refusing the file \"" + path + "\" (outside content/)\n";
@@ -44,8 +46,8 @@ bool NoWrite(std::string* err, const std::string&, const std::vector<unsigned ch
 }
 
 // Keeps the encoded image bytes; Texture2D decodes them (and logs its own error when it cannot).
-bool KeepImageBytes(tg::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
-                    int size, void*) {
+bool KeepImageBytes(tg::Image* image, const int, std::string*, std::string*, int, int,
+                    const unsigned char* bytes, int size, void*) {
     image->image.assign(bytes, bytes + size);
     image->width = image->height = 0;
     image->component = 0;
@@ -129,10 +131,12 @@ bool View(const tg::Model& m, int index, const std::string& what, AccessorView& 
         return fail(what + ": buffer " + std::to_string(bv.buffer) + " out of range");
     const tg::Buffer& buf = m.buffers[static_cast<size_t>(bv.buffer)];
     std::uint64_t stride = bv.byteStride ? bv.byteStride : elem;
-    if (stride < elem || stride > 252) return fail(what + ": byte stride " + std::to_string(stride) + " is invalid");
+    if (stride < elem || stride > 252)
+        return fail(what + ": byte stride " + std::to_string(stride) + " is invalid");
     std::uint64_t viewEnd = static_cast<std::uint64_t>(bv.byteOffset) + bv.byteLength;
     if (viewEnd > buf.data.size()) return fail(what + ": buffer view runs past its buffer (file truncated?)");
-    std::uint64_t need = a.count == 0 ? 0 : static_cast<std::uint64_t>(a.byteOffset) + stride * (a.count - 1) + elem;
+    std::uint64_t need =
+        a.count == 0 ? 0 : static_cast<std::uint64_t>(a.byteOffset) + stride * (a.count - 1) + elem;
     if (need > bv.byteLength) return fail(what + ": accessor runs past its buffer view");
     v.data = buf.data.data() + bv.byteOffset + a.byteOffset;
     v.stride = static_cast<size_t>(stride);
@@ -200,7 +204,8 @@ bool Floats(const tg::Model& m, int accessor, int want, const std::string& what,
     AccessorView v;
     if (!View(m, accessor, what, v, error)) return false;
     if (v.components != want) {
-        error = what + ": expected " + std::to_string(want) + " components, the file has " + std::to_string(v.components);
+        error = what + ": expected " + std::to_string(want) + " components, the file has " +
+                std::to_string(v.components);
         return false;
     }
     if (v.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
@@ -222,8 +227,12 @@ bool Floats(const tg::Model& m, int accessor, int want, const std::string& what,
 }
 
 // Mirroring x (right-handed file, left-handed world).
-Vector3 MirrorPoint(float x, float y, float z) { return {-x, y, z}; }
-Quaternion MirrorRotation(float x, float y, float z, float w) { return Quaternion{x, -y, -z, w}; }
+Vector3 MirrorPoint(float x, float y, float z) {
+    return {-x, y, z};
+}
+Quaternion MirrorRotation(float x, float y, float z, float w) {
+    return Quaternion{x, -y, -z, w};
+}
 Matrix4x4 MirrorMatrix(const Matrix4x4& in) {
     Matrix4x4 m = in;
     for (int i = 1; i < 4; ++i) {
@@ -252,7 +261,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
             std::memcpy(&v, bytes.data() + at, 4);
             return v;
         };
-        if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0) return fail("not a binary glTF file");
+        if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0)
+            return fail("not a binary glTF file");
         if (u32(4) != 2) return fail("binary glTF version " + std::to_string(u32(4)) + " is not supported");
         if (u32(8) > bytes.size()) return fail("the file is shorter than its header says (truncated?)");
         std::uint64_t jsonLen = u32(12);
@@ -260,7 +270,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         std::uint64_t next = 20 + ((jsonLen + 3) & ~std::uint64_t{3});
         if (next + 8 <= u32(8)) {
             std::uint64_t binLen = u32(static_cast<size_t>(next));
-            if (next + 8 + binLen > u32(8)) return fail("the binary chunk runs past the end of the file (truncated?)");
+            if (next + 8 + binLen > u32(8))
+                return fail("the binary chunk runs past the end of the file (truncated?)");
         }
     }
     tg::Model g;
@@ -271,8 +282,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
     bool ok = false;
     try {
         if (binary)
-            ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()),
-                                             baseDir);
+            ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(),
+                                             static_cast<unsigned int>(bytes.size()), baseDir);
         else
             ok = loader.LoadASCIIFromString(&g, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<unsigned int>(bytes.size()), baseDir);
@@ -292,28 +303,36 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         if (t.source >= 0 && t.source < static_cast<int>(g.images.size())) {
             const tg::Image& img = g.images[static_cast<size_t>(t.source)];
             std::vector<std::uint8_t> encoded = img.image;
-            if (encoded.empty() && img.bufferView >= 0 && img.bufferView < static_cast<int>(g.bufferViews.size())) {
+            if (encoded.empty() && img.bufferView >= 0 &&
+                img.bufferView < static_cast<int>(g.bufferViews.size())) {
                 const tg::BufferView& bv = g.bufferViews[static_cast<size_t>(img.bufferView)];
                 if (bv.buffer >= 0 && bv.buffer < static_cast<int>(g.buffers.size()) &&
-                    static_cast<std::uint64_t>(bv.byteOffset) + bv.byteLength <= g.buffers[static_cast<size_t>(bv.buffer)].data.size()) {
+                    static_cast<std::uint64_t>(bv.byteOffset) + bv.byteLength <=
+                        g.buffers[static_cast<size_t>(bv.buffer)].data.size()) {
                     const auto& data = g.buffers[static_cast<size_t>(bv.buffer)].data;
                     encoded.assign(data.begin() + static_cast<long>(bv.byteOffset),
                                    data.begin() + static_cast<long>(bv.byteOffset + bv.byteLength));
                 }
             }
             tex = std::make_shared<Texture2D>(4, 4);
-            if (encoded.empty() || !tex->LoadImage(encoded)) tex = Texture2D::placeholderTexture();
-            else tex->name = !img.name.empty() ? img.name : t.name;
+            if (encoded.empty() || !tex->LoadImage(encoded))
+                tex = Texture2D::placeholderTexture();
+            else
+                tex->name = !img.name.empty() ? img.name : t.name;
         } else {
-            return fail("texture " + std::to_string(i) + ": image " + std::to_string(t.source) + " out of range");
+            return fail("texture " + std::to_string(i) + ": image " + std::to_string(t.source) +
+                        " out of range");
         }
         if (t.sampler >= 0 && t.sampler < static_cast<int>(g.samplers.size()) && !tex->isPlaceholder()) {
             const tg::Sampler& s = g.samplers[static_cast<size_t>(t.sampler)];
-            if (s.wrapS == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE) tex->wrapMode = TextureWrapMode::Clamp;
-            else if (s.wrapS == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT) tex->wrapMode = TextureWrapMode::Mirror;
+            if (s.wrapS == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE)
+                tex->wrapMode = TextureWrapMode::Clamp;
+            else if (s.wrapS == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT)
+                tex->wrapMode = TextureWrapMode::Mirror;
             if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) tex->filterMode = FilterMode::Point;
         } else if (t.sampler >= static_cast<int>(g.samplers.size())) {
-            return fail("texture " + std::to_string(i) + ": sampler " + std::to_string(t.sampler) + " out of range");
+            return fail("texture " + std::to_string(i) + ": sampler " + std::to_string(t.sampler) +
+                        " out of range");
         }
         out.textures.push_back(std::move(tex));
     }
@@ -329,7 +348,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         std::string what = "material " + std::to_string(i);
         // A material may stand for one of ours by resource path (extras {"material": path}).
         if (gm.extras.IsObject() && gm.extras.Has("material") && gm.extras.Get("material").IsString()) {
-            out.materials.push_back(Material::LoadOrPlaceholder(gm.extras.Get("material").Get<std::string>()));
+            out.materials.push_back(
+                Material::LoadOrPlaceholder(gm.extras.Get("material").Get<std::string>()));
             continue;
         }
         bool blend = gm.alphaMode == "BLEND";
@@ -364,7 +384,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         }
         if (gm.alphaMode == "MASK") {
             mat->EnableKeyword("_ALPHATEST_ON");
-            mat->SetFloat("_Cutoff", std::isfinite(gm.alphaCutoff) ? static_cast<float>(gm.alphaCutoff) : 0.5f);
+            mat->SetFloat("_Cutoff",
+                          std::isfinite(gm.alphaCutoff) ? static_cast<float>(gm.alphaCutoff) : 0.5f);
         }
         if (gm.doubleSided) mat->SetFloat("_Cull", 0.0f);
         out.materials.push_back(std::move(mat));
@@ -398,7 +419,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
             const tg::Primitive& p = gmesh.primitives[pi];
             std::string what = meshWhat + " primitive " + std::to_string(pi);
             if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
-                return fail(what + ": drawing mode " + std::to_string(p.mode) + " is not supported (triangles only)");
+                return fail(what + ": drawing mode " + std::to_string(p.mode) +
+                            " is not supported (triangles only)");
             auto pos = p.attributes.find("POSITION");
             if (pos == p.attributes.end()) return fail(what + ": no POSITION");
             std::vector<float> f;
@@ -412,79 +434,98 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
                     reuse = true;
                 }
             if (!reuse) {
-            if (!Floats(g, pos->second, 3, what + " POSITION", f, n, error)) return false;
-            if (static_cast<std::uint64_t>(base) + n > (1u << 24)) return fail(meshWhat + ": too many vertices");
-            for (size_t i = 0; i < n; ++i) mesh->vertices.push_back(MirrorPoint(f[i * 3], f[i * 3 + 1], f[i * 3 + 2]));
-            auto stream = [&](const char* name, int comps, auto put, auto fallback) -> bool {
-                auto it = p.attributes.find(name);
-                if (it == p.attributes.end()) {
-                    for (size_t i = 0; i < n; ++i) fallback();
+                if (!Floats(g, pos->second, 3, what + " POSITION", f, n, error)) return false;
+                if (static_cast<std::uint64_t>(base) + n > (1u << 24))
+                    return fail(meshWhat + ": too many vertices");
+                for (size_t i = 0; i < n; ++i)
+                    mesh->vertices.push_back(MirrorPoint(f[i * 3], f[i * 3 + 1], f[i * 3 + 2]));
+                auto stream = [&](const char* name, int comps, auto put, auto fallback) -> bool {
+                    auto it = p.attributes.find(name);
+                    if (it == p.attributes.end()) {
+                        for (size_t i = 0; i < n; ++i) fallback();
+                        return true;
+                    }
+                    std::vector<float> a;
+                    size_t count = 0;
+                    if (!Floats(g, it->second, comps, what + " " + name, a, count, error)) return false;
+                    if (count != n)
+                        return fail(what + ": " + name + " has " + std::to_string(count) + " elements for " +
+                                    std::to_string(n) + " vertices");
+                    for (size_t i = 0; i < n; ++i) put(&a[i * static_cast<size_t>(comps)]);
                     return true;
-                }
-                std::vector<float> a;
-                size_t count = 0;
-                if (!Floats(g, it->second, comps, what + " " + name, a, count, error)) return false;
-                if (count != n) return fail(what + ": " + name + " has " + std::to_string(count) + " elements for " +
-                                            std::to_string(n) + " vertices");
-                for (size_t i = 0; i < n; ++i) put(&a[i * static_cast<size_t>(comps)]);
-                return true;
-            };
-            if (anyNormals && !stream("NORMAL", 3, [&](const float* v) { mesh->normals.push_back(MirrorPoint(v[0], v[1], v[2])); },
-                                      [&] { mesh->normals.push_back(Vector3::zero()); }))
-                return false;
-            if (anyTangents &&
-                !stream("TANGENT", 4, [&](const float* v) { mesh->tangents.push_back(Vector4(-v[0], v[1], v[2], -v[3])); },
-                        [&] { mesh->tangents.push_back(Vector4(1, 0, 0, 1)); }))
-                return false;
-            if (anyUv && !stream("TEXCOORD_0", 2, [&](const float* v) { mesh->uv.push_back(Vector2(v[0], 1.0f - v[1])); },
-                                 [&] { mesh->uv.push_back(Vector2::zero()); }))
-                return false;
-            if (anyUv2 && !stream("TEXCOORD_1", 2, [&](const float* v) { mesh->uv2.push_back(Vector2(v[0], 1.0f - v[1])); },
-                                  [&] { mesh->uv2.push_back(Vector2::zero()); }))
-                return false;
-            if (anyColors) {
-                auto it = p.attributes.find("COLOR_0");
-                int comps = 4;
-                if (it != p.attributes.end() && it->second >= 0 && it->second < static_cast<int>(g.accessors.size()))
-                    comps = ComponentsOf(g.accessors[static_cast<size_t>(it->second)].type) == 3 ? 3 : 4;
-                if (!stream("COLOR_0", comps,
-                            [&](const float* v) { mesh->colors.push_back(Color(v[0], v[1], v[2], comps == 4 ? v[3] : 1.0f)); },
-                            [&] { mesh->colors.push_back(Color::white()); }))
+                };
+                if (anyNormals &&
+                    !stream(
+                        "NORMAL", 3,
+                        [&](const float* v) { mesh->normals.push_back(MirrorPoint(v[0], v[1], v[2])); },
+                        [&] { mesh->normals.push_back(Vector3::zero()); }))
                     return false;
-            }
-            if (anySkin) {
-                auto ji = p.attributes.find("JOINTS_0");
-                auto wi = p.attributes.find("WEIGHTS_0");
-                if (ji == p.attributes.end()) {
-                    for (size_t i = 0; i < n; ++i) mesh->boneWeights.push_back(BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
-                } else {
-                    if (wi == p.attributes.end()) return fail(what + ": JOINTS_0 without WEIGHTS_0");
-                    AccessorView jv;
-                    if (!View(g, ji->second, what + " JOINTS_0", jv, error)) return false;
-                    if (jv.components != 4 || (jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-                                               jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
-                        return fail(what + ": JOINTS_0 must be four unsigned bytes or shorts");
-                    std::vector<float> w;
-                    size_t wc = 0;
-                    if (!Floats(g, wi->second, 4, what + " WEIGHTS_0", w, wc, error)) return false;
-                    if (jv.count != n || wc != n) return fail(what + ": joints or weights do not match the vertex count");
-                    for (size_t i = 0; i < n; ++i) {
-                        BoneWeight bw;
-                        float sum = 0.0f;
-                        for (int k = 0; k < 4; ++k) {
-                            bw.boneIndex[k] = static_cast<int>(Component(jv, i, k));
-                            bw.weight[k] = std::max(0.0f, w[i * 4 + static_cast<size_t>(k)]);
-                            sum += bw.weight[k];
+                if (anyTangents &&
+                    !stream(
+                        "TANGENT", 4,
+                        [&](const float* v) { mesh->tangents.push_back(Vector4(-v[0], v[1], v[2], -v[3])); },
+                        [&] { mesh->tangents.push_back(Vector4(1, 0, 0, 1)); }))
+                    return false;
+                if (anyUv && !stream(
+                                 "TEXCOORD_0", 2,
+                                 [&](const float* v) { mesh->uv.push_back(Vector2(v[0], 1.0f - v[1])); },
+                                 [&] { mesh->uv.push_back(Vector2::zero()); }))
+                    return false;
+                if (anyUv2 && !stream(
+                                  "TEXCOORD_1", 2,
+                                  [&](const float* v) { mesh->uv2.push_back(Vector2(v[0], 1.0f - v[1])); },
+                                  [&] { mesh->uv2.push_back(Vector2::zero()); }))
+                    return false;
+                if (anyColors) {
+                    auto it = p.attributes.find("COLOR_0");
+                    int comps = 4;
+                    if (it != p.attributes.end() && it->second >= 0 &&
+                        it->second < static_cast<int>(g.accessors.size()))
+                        comps = ComponentsOf(g.accessors[static_cast<size_t>(it->second)].type) == 3 ? 3 : 4;
+                    if (!stream(
+                            "COLOR_0", comps,
+                            [&](const float* v) {
+                                mesh->colors.push_back(Color(v[0], v[1], v[2], comps == 4 ? v[3] : 1.0f));
+                            },
+                            [&] { mesh->colors.push_back(Color::white()); }))
+                        return false;
+                }
+                if (anySkin) {
+                    auto ji = p.attributes.find("JOINTS_0");
+                    auto wi = p.attributes.find("WEIGHTS_0");
+                    if (ji == p.attributes.end()) {
+                        for (size_t i = 0; i < n; ++i)
+                            mesh->boneWeights.push_back(BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
+                    } else {
+                        if (wi == p.attributes.end()) return fail(what + ": JOINTS_0 without WEIGHTS_0");
+                        AccessorView jv;
+                        if (!View(g, ji->second, what + " JOINTS_0", jv, error)) return false;
+                        if (jv.components != 4 ||
+                            (jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                             jv.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
+                            return fail(what + ": JOINTS_0 must be four unsigned bytes or shorts");
+                        std::vector<float> w;
+                        size_t wc = 0;
+                        if (!Floats(g, wi->second, 4, what + " WEIGHTS_0", w, wc, error)) return false;
+                        if (jv.count != n || wc != n)
+                            return fail(what + ": joints or weights do not match the vertex count");
+                        for (size_t i = 0; i < n; ++i) {
+                            BoneWeight bw;
+                            float sum = 0.0f;
+                            for (int k = 0; k < 4; ++k) {
+                                bw.boneIndex[k] = static_cast<int>(Component(jv, i, k));
+                                bw.weight[k] = std::max(0.0f, w[i * 4 + static_cast<size_t>(k)]);
+                                sum += bw.weight[k];
+                            }
+                            if (sum > 1e-6f)
+                                for (float& x : bw.weight) x /= sum;
+                            else
+                                bw = BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}};
+                            mesh->boneWeights.push_back(bw);
                         }
-                        if (sum > 1e-6f)
-                            for (float& x : bw.weight) x /= sum;
-                        else
-                            bw = BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}};
-                        mesh->boneWeights.push_back(bw);
                     }
                 }
-            }
-            shared.emplace_back(p.attributes, base, n);
+                shared.emplace_back(p.attributes, base, n);
             }
             std::vector<std::uint32_t> tris;
             if (p.indices >= 0) {
@@ -498,8 +539,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
                 for (size_t i = 0; i < iv.count; ++i) {
                     std::uint32_t idx = Index(iv, i);
                     if (idx >= n)
-                        return fail(what + ": index " + std::to_string(idx) + " out of range of " + std::to_string(n) +
-                                    " vertices");
+                        return fail(what + ": index " + std::to_string(idx) + " out of range of " +
+                                    std::to_string(n) + " vertices");
                     tris[i] = base + idx;
                 }
             } else {
@@ -514,7 +555,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
                 return fail(what + ": material " + std::to_string(p.material) + " out of range");
             mm.materials.push_back(p.material);
         }
-        for (size_t s = 0; s < subs.size(); ++s) mesh->SetTriangles(std::move(subs[s]), static_cast<int>(s), false);
+        for (size_t s = 0; s < subs.size(); ++s)
+            mesh->SetTriangles(std::move(subs[s]), static_cast<int>(s), false);
         if (!allNormals) mesh->RecalculateNormals();
         mesh->RecalculateBounds();
         mm.mesh = std::move(mesh);
@@ -529,8 +571,10 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         ModelNode& n = out.nodes[i];
         std::string what = "node " + std::to_string(i);
         n.name = gn.name.empty() ? "node" + std::to_string(i) : gn.name;
-        if (gn.mesh >= static_cast<int>(out.meshes.size())) return fail(what + ": mesh " + std::to_string(gn.mesh) + " out of range");
-        if (gn.skin >= static_cast<int>(g.skins.size())) return fail(what + ": skin " + std::to_string(gn.skin) + " out of range");
+        if (gn.mesh >= static_cast<int>(out.meshes.size()))
+            return fail(what + ": mesh " + std::to_string(gn.mesh) + " out of range");
+        if (gn.skin >= static_cast<int>(g.skins.size()))
+            return fail(what + ": skin " + std::to_string(gn.skin) + " out of range");
         n.mesh = gn.mesh;
         n.skin = gn.skin;
         auto finite = [](const std::vector<double>& v) {
@@ -547,8 +591,9 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
             n.rotation = m.rotation();
         } else {
             if (gn.translation.size() == 3)
-                n.position = MirrorPoint(static_cast<float>(gn.translation[0]), static_cast<float>(gn.translation[1]),
-                                         static_cast<float>(gn.translation[2]));
+                n.position =
+                    MirrorPoint(static_cast<float>(gn.translation[0]), static_cast<float>(gn.translation[1]),
+                                static_cast<float>(gn.translation[2]));
             if (gn.rotation.size() == 4)
                 n.rotation = Quaternion::Normalize(
                     MirrorRotation(static_cast<float>(gn.rotation[0]), static_cast<float>(gn.rotation[1]),
@@ -558,7 +603,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
                                   static_cast<float>(gn.scale[2]));
         }
         for (int c : gn.children) {
-            if (c < 0 || c >= static_cast<int>(nodeCount)) return fail(what + ": child " + std::to_string(c) + " out of range");
+            if (c < 0 || c >= static_cast<int>(nodeCount))
+                return fail(what + ": child " + std::to_string(c) + " out of range");
             if (out.nodes[static_cast<size_t>(c)].parent >= 0 || static_cast<size_t>(c) == i)
                 return fail(what + ": node " + std::to_string(c) + " has more than one parent");
             out.nodes[static_cast<size_t>(c)].parent = static_cast<int>(i);
@@ -575,10 +621,13 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
     }
     int scene = g.defaultScene >= 0 ? g.defaultScene : 0;
     if (!g.scenes.empty()) {
-        if (scene >= static_cast<int>(g.scenes.size())) return fail("scene " + std::to_string(scene) + " out of range");
+        if (scene >= static_cast<int>(g.scenes.size()))
+            return fail("scene " + std::to_string(scene) + " out of range");
         for (int r : g.scenes[static_cast<size_t>(scene)].nodes) {
-            if (r < 0 || r >= static_cast<int>(nodeCount)) return fail("scene node " + std::to_string(r) + " out of range");
-            if (out.nodes[static_cast<size_t>(r)].parent >= 0) return fail("scene node " + std::to_string(r) + " is not a root");
+            if (r < 0 || r >= static_cast<int>(nodeCount))
+                return fail("scene node " + std::to_string(r) + " out of range");
+            if (out.nodes[static_cast<size_t>(r)].parent >= 0)
+                return fail("scene node " + std::to_string(r) + " is not a root");
             if (std::find(out.roots.begin(), out.roots.end(), r) == out.roots.end()) out.roots.push_back(r);
         }
     } else {
@@ -597,7 +646,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         ModelSkin s;
         s.name = gs.name;
         for (int j : gs.joints) {
-            if (j < 0 || j >= static_cast<int>(nodeCount)) return fail(what + ": joint node " + std::to_string(j) + " out of range");
+            if (j < 0 || j >= static_cast<int>(nodeCount))
+                return fail(what + ": joint node " + std::to_string(j) + " out of range");
             s.joints.push_back(j);
         }
         if (gs.skeleton >= static_cast<int>(nodeCount)) return fail(what + ": skeleton node out of range");
@@ -615,10 +665,11 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         if (gs.inverseBindMatrices >= 0) {
             std::vector<float> f;
             size_t count = 0;
-            if (!Floats(g, gs.inverseBindMatrices, 16, "skin " + std::to_string(n.skin) + " inverse bind matrices", f, count,
-                        error))
+            if (!Floats(g, gs.inverseBindMatrices, 16,
+                        "skin " + std::to_string(n.skin) + " inverse bind matrices", f, count, error))
                 return false;
-            if (count < joints) return fail("skin " + std::to_string(n.skin) + ": fewer bind matrices than joints");
+            if (count < joints)
+                return fail("skin " + std::to_string(n.skin) + ": fewer bind matrices than joints");
             for (size_t j = 0; j < joints; ++j) {
                 Matrix4x4 m;
                 for (int k = 0; k < 16; ++k) m[k] = f[j * 16 + static_cast<size_t>(k)];
@@ -631,8 +682,9 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         for (const BoneWeight& bw : mm.mesh->boneWeights)
             for (int k = 0; k < 4; ++k)
                 if (bw.weight[k] > 0.0f && bw.boneIndex[k] >= static_cast<int>(joints))
-                    return fail("node " + std::to_string(i) + ": joint index " + std::to_string(bw.boneIndex[k]) +
-                                " out of range of " + std::to_string(joints) + " bones");
+                    return fail("node " + std::to_string(i) + ": joint index " +
+                                std::to_string(bw.boneIndex[k]) + " out of range of " +
+                                std::to_string(joints) + " bones");
         if (!mm.mesh->bindposes.empty() && mm.mesh->bindposes != bind) {
             ModelMesh copy = mm;
             copy.mesh = std::make_shared<Mesh>(*mm.mesh);
@@ -663,13 +715,20 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
             AnimationTrack t;
             t.path = out.NodePath(ch.target_node);
             int comps = 3;
-            if (ch.target_path == "translation") t.property = TrackProperty::Position;
-            else if (ch.target_path == "rotation") t.property = TrackProperty::Rotation, comps = 4;
-            else if (ch.target_path == "scale") t.property = TrackProperty::Scale;
-            else return fail(cw + ": unknown target \"" + ch.target_path + "\"");
-            if (sm.interpolation == "STEP") t.interpolation = TrackInterpolation::Step;
-            else if (sm.interpolation == "CUBICSPLINE") t.interpolation = TrackInterpolation::CubicSpline;
-            else t.interpolation = TrackInterpolation::Linear;
+            if (ch.target_path == "translation")
+                t.property = TrackProperty::Position;
+            else if (ch.target_path == "rotation")
+                t.property = TrackProperty::Rotation, comps = 4;
+            else if (ch.target_path == "scale")
+                t.property = TrackProperty::Scale;
+            else
+                return fail(cw + ": unknown target \"" + ch.target_path + "\"");
+            if (sm.interpolation == "STEP")
+                t.interpolation = TrackInterpolation::Step;
+            else if (sm.interpolation == "CUBICSPLINE")
+                t.interpolation = TrackInterpolation::CubicSpline;
+            else
+                t.interpolation = TrackInterpolation::Linear;
             size_t keys = 0, values = 0;
             std::vector<float> f;
             if (!Floats(g, sm.input, 1, cw + " times", t.times, keys, error)) return false;
@@ -679,7 +738,8 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
             if (!Floats(g, sm.output, comps, cw + " values", f, values, error)) return false;
             size_t per = t.interpolation == TrackInterpolation::CubicSpline ? 3 : 1;
             if (keys == 0 || values != keys * per)
-                return fail(cw + ": " + std::to_string(values) + " values for " + std::to_string(keys) + " keys");
+                return fail(cw + ": " + std::to_string(values) + " values for " + std::to_string(keys) +
+                            " keys");
             for (size_t k = 0; k < values; ++k) {
                 const float* v = &f[k * static_cast<size_t>(comps)];
                 if (t.property == TrackProperty::Rotation) {

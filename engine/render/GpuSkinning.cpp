@@ -76,7 +76,8 @@ Program& SkinProgram() {
         p.generation = GraphicsDevice::contextGeneration();
         const GLubyte* v = gl::GetString(GL_VERSION);
         bool es = v && std::strstr(reinterpret_cast<const char*>(v), "OpenGL ES");
-        std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+        std::string header =
+            es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
         auto compile = [&](GLenum type, const char* src) -> GLuint {
             GLuint s = gl::CreateShader(type);
             std::string text = header + src;
@@ -132,7 +133,9 @@ struct SkinnedMeshRenderer::GpuState {
     std::vector<float> rows;
 };
 
-SkinnedMeshRenderer::GpuState* NewGpuSkinState() { return new SkinnedMeshRenderer::GpuState(); }
+SkinnedMeshRenderer::GpuState* NewGpuSkinState() {
+    return new SkinnedMeshRenderer::GpuState();
+}
 
 void SkinnedMeshRenderer::GpuStateDeleter::operator()(GpuState* s) const {
     if (!s) return;
@@ -141,8 +144,10 @@ void SkinnedMeshRenderer::GpuStateDeleter::operator()(GpuState* s) const {
     delete s;
 }
 
-bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target, const std::vector<Matrix4x4>& matrices) {
-    if (!GraphicsDevice::hasContext() || matrices.empty() || static_cast<int>(matrices.size()) > Model::kMaxBones)
+bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target,
+             const std::vector<Matrix4x4>& matrices) {
+    if (!GraphicsDevice::hasContext() || matrices.empty() ||
+        static_cast<int>(matrices.size()) > Model::kMaxBones)
         return false;
     Program& p = SkinProgram();
     if (p.failed) return false;
@@ -173,7 +178,8 @@ bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target, const
         attr(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, 56, kVertexBytes);
         // Bones as four bytes (read as floats), weights as four floats.
         std::vector<std::uint8_t> bytes(static_cast<size_t>(source.vertexCount()) * 20);
-        for (size_t i = 0; i < source.boneWeights.size() && i < static_cast<size_t>(source.vertexCount()); ++i) {
+        for (size_t i = 0; i < source.boneWeights.size() && i < static_cast<size_t>(source.vertexCount());
+             ++i) {
             const BoneWeight& bw = source.boneWeights[i];
             std::uint8_t* o = &bytes[i * 20];
             for (int k = 0; k < 4; ++k) {
@@ -194,7 +200,8 @@ bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target, const
     s.rows.resize(matrices.size() * 12);
     for (size_t b = 0; b < matrices.size(); ++b)
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) s.rows[b * 12 + static_cast<size_t>(r) * 4 + static_cast<size_t>(c)] = matrices[b](r, c);
+            for (int c = 0; c < 4; ++c)
+                s.rows[b * 12 + static_cast<size_t>(r) * 4 + static_cast<size_t>(c)] = matrices[b](r, c);
     gl::UseProgram(p.id);
     gl::Uniform4fv(p.bonesLoc, static_cast<GLsizei>(matrices.size() * 3), s.rows.data());
     gl::Enable(GL_RASTERIZER_DISCARD);
@@ -212,10 +219,12 @@ bool ReadBackPositions(Mesh& target, std::vector<Vector3>& positions) {
     if (!GraphicsDevice::hasContext() || !target.vertexBuffer()) return false;
     auto n = static_cast<size_t>(target.vertexCount());
     gl::BindBuffer(GL_ARRAY_BUFFER, target.vertexBuffer());
-    void* mapped = gl::MapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * kVertexBytes), GL_MAP_READ_BIT);
+    void* mapped =
+        gl::MapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * kVertexBytes), GL_MAP_READ_BIT);
     if (!mapped) return false;
     positions.resize(n);
-    for (size_t i = 0; i < n; ++i) std::memcpy(&positions[i], static_cast<const char*>(mapped) + i * kVertexBytes, 12);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(&positions[i], static_cast<const char*>(mapped) + i * kVertexBytes, 12);
     gl::UnmapBuffer(GL_ARRAY_BUFFER);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     return true;

@@ -36,7 +36,8 @@ std::string LastSegment(const std::string& path) {
 
 std::string Model::NodePath(int node) const {
     std::string path;
-    for (int at = node; at >= 0 && at < static_cast<int>(nodes.size()); at = nodes[static_cast<size_t>(at)].parent)
+    for (int at = node; at >= 0 && at < static_cast<int>(nodes.size());
+         at = nodes[static_cast<size_t>(at)].parent)
         path = nodes[static_cast<size_t>(at)].name + (path.empty() ? "" : "/" + path);
     return path;
 }
@@ -99,7 +100,9 @@ std::shared_ptr<Model> Model::LoadFromContent(const std::string& path) {
     return m;
 }
 
-bool Model::Exists(const std::string& path) { return ModelFile(SplitPath(path).first).has_value(); }
+bool Model::Exists(const std::string& path) {
+    return ModelFile(SplitPath(path).first).has_value();
+}
 
 std::shared_ptr<Mesh> Model::LoadMesh(const std::string& path) {
     auto [file, part] = SplitPath(path);
@@ -142,9 +145,12 @@ GameObject* Model::BuildPrefab() const {
             smr->sharedMesh = mm.mesh;
             smr->sharedMaterials = mats;
             const ModelSkin& skin = skins[static_cast<size_t>(n.skin)];
-            for (int j : skin.joints) smr->bones.push_back(objects[static_cast<size_t>(j)] ? objects[static_cast<size_t>(j)]->transform() : nullptr);
+            for (int j : skin.joints)
+                smr->bones.push_back(
+                    objects[static_cast<size_t>(j)] ? objects[static_cast<size_t>(j)]->transform() : nullptr);
             int rootJoint = skin.skeleton >= 0 ? skin.skeleton : skin.joints.front();
-            if (objects[static_cast<size_t>(rootJoint)]) smr->rootBone = objects[static_cast<size_t>(rootJoint)]->transform();
+            if (objects[static_cast<size_t>(rootJoint)])
+                smr->rootBone = objects[static_cast<size_t>(rootJoint)]->transform();
             smr->RecalculateBoneBounds();
         } else {
             go->AddComponent<MeshFilter>()->sharedMesh = mm.mesh;
@@ -157,13 +163,14 @@ GameObject* Model::BuildPrefab() const {
 bool detail::RegisterModelLoader() {
     static const bool done = [] {
         Resources::RegisterLoader<Model>(&Model::LoadFromContent);
-        Resources::RegisterLoader<AnimationClip>([](const std::string& path) -> std::shared_ptr<AnimationClip> {
-            auto [file, part] = SplitPath(path);
-            auto model = Resources::Load<Model>(file);
-            if (!model) return nullptr;
-            if (part.empty()) return model->clips.empty() ? nullptr : model->clips.front();
-            return model->FindClip(part);
-        });
+        Resources::RegisterLoader<AnimationClip>(
+            [](const std::string& path) -> std::shared_ptr<AnimationClip> {
+                auto [file, part] = SplitPath(path);
+                auto model = Resources::Load<Model>(file);
+                if (!model) return nullptr;
+                if (part.empty()) return model->clips.empty() ? nullptr : model->clips.front();
+                return model->FindClip(part);
+            });
         Resources::RegisterPrefabSource([](const std::string& path) -> GameObject* {
             if (!ModelFile(path)) return nullptr;
             auto model = Resources::Load<Model>(path);

@@ -1,10 +1,10 @@
 #include "engine/render/ModelWriter.h"
 
+#include <tiny_gltf.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <tiny_gltf.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture2D.h"
@@ -73,7 +73,8 @@ int ModelWriter::AddMaterial(const Material& material) {
     gm.name = material.name;
     Color c = material.color();
     gm.pbrMetallicRoughness.baseColorFactor = {c.r, c.g, c.b, c.a};
-    gm.pbrMetallicRoughness.metallicFactor = material.HasProperty("_Metallic") ? material.GetFloat("_Metallic") : 0.0;
+    gm.pbrMetallicRoughness.metallicFactor =
+        material.HasProperty("_Metallic") ? material.GetFloat("_Metallic") : 0.0;
     gm.pbrMetallicRoughness.roughnessFactor =
         material.HasProperty("_Glossiness") ? 1.0 - material.GetFloat("_Glossiness") : 1.0;
     if (material.HasProperty("_EmissionColor")) {
@@ -169,8 +170,8 @@ int ModelWriter::AddMesh(const Mesh& mesh, const std::vector<int>& materials) {
     return static_cast<int>(w.m.meshes.size()) - 1;
 }
 
-int ModelWriter::AddNode(const std::string& name, int parent, Vector3 position, Quaternion rotation, Vector3 scale,
-                         int mesh, int skin) {
+int ModelWriter::AddNode(const std::string& name, int parent, Vector3 position, Quaternion rotation,
+                         Vector3 scale, int mesh, int skin) {
     Impl& w = *impl_;
     tg::Node n;
     n.name = name;
@@ -183,12 +184,15 @@ int ModelWriter::AddNode(const std::string& name, int parent, Vector3 position, 
     int index = static_cast<int>(w.m.nodes.size()) - 1;
     bool hasParent = parent >= 0 && parent < index;
     w.parents.push_back(hasParent ? parent : -1);
-    if (hasParent) w.m.nodes[static_cast<size_t>(parent)].children.push_back(index);
-    else w.m.scenes[0].nodes.push_back(index);
+    if (hasParent)
+        w.m.nodes[static_cast<size_t>(parent)].children.push_back(index);
+    else
+        w.m.scenes[0].nodes.push_back(index);
     return index;
 }
 
-int ModelWriter::AddSkin(const std::vector<int>& joints, const std::vector<Matrix4x4>& bindposes, const std::string& name) {
+int ModelWriter::AddSkin(const std::vector<int>& joints, const std::vector<Matrix4x4>& bindposes,
+                         const std::string& name) {
     Impl& w = *impl_;
     tg::Skin s;
     s.name = name;
@@ -218,7 +222,8 @@ int ModelWriter::AddClip(const AnimationClip& clip) {
         for (size_t i = 0; i < w.m.nodes.size() && node < 0; ++i)
             if (w.m.nodes[i].name == t.path.substr(t.path.find_last_of('/') + 1)) node = static_cast<int>(i);
         if (node < 0) {
-            Log::Warning("[Model] clip \"" + clip.name + "\": no node \"" + t.path + "\"; the track is left out");
+            Log::Warning("[Model] clip \"" + clip.name + "\": no node \"" + t.path +
+                         "\"; the track is left out");
             continue;
         }
         tg::AnimationSampler s;
@@ -226,9 +231,12 @@ int ModelWriter::AddClip(const AnimationClip& clip) {
         std::vector<float> f;
         bool rot = t.property == TrackProperty::Rotation;
         for (const Vector4& v : t.values) {
-            if (rot) f.insert(f.end(), {v.x, -v.y, -v.z, v.w});
-            else if (t.property == TrackProperty::Position) f.insert(f.end(), {-v.x, v.y, v.z});
-            else f.insert(f.end(), {v.x, v.y, v.z});
+            if (rot)
+                f.insert(f.end(), {v.x, -v.y, -v.z, v.w});
+            else if (t.property == TrackProperty::Position)
+                f.insert(f.end(), {-v.x, v.y, v.z});
+            else
+                f.insert(f.end(), {v.x, v.y, v.z});
         }
         s.output = w.Accessor(f, rot ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, rot ? 4 : 3, 0);
         s.interpolation = t.interpolation == TrackInterpolation::Step          ? "STEP"

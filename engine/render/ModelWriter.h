@@ -43,7 +43,8 @@ public:
                 Quaternion rotation = Quaternion::identity(), Vector3 scale = Vector3::one(), int mesh = -1,
                 int skin = -1);
     // Joints are node indices; bind poses as in Mesh::bindposes (one a joint).
-    int AddSkin(const std::vector<int>& joints, const std::vector<Matrix4x4>& bindposes, const std::string& name = "");
+    int AddSkin(const std::vector<int>& joints, const std::vector<Matrix4x4>& bindposes,
+                const std::string& name = "");
     // Tracks name nodes by path from the root ("Armature/Hips") or by node name.
     int AddClip(const AnimationClip& clip);
 

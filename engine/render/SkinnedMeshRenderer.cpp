@@ -64,8 +64,10 @@ Bounds SkinnedMeshRenderer::bounds() const {
         // bone world x bind pose maps the mesh into the world; the box is in bone space.
         Matrix4x4 m = b ? b->localToWorldMatrix() : toWorld * mesh->bindposes[i].inverse();
         Bounds w = TransformBounds(boneBounds[i], m);
-        if (!any) out = w;
-        else out.Encapsulate(w);
+        if (!any)
+            out = w;
+        else
+            out.Encapsulate(w);
         any = true;
     }
     return any ? out : TransformBounds(mesh->bounds(), toWorld);
@@ -86,8 +88,9 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
         out.Clear();
         return;
     }
-    if (&out != bakedInto_ || bakedFromVersion_ != mesh->version() || out.vertexCount() != mesh->vertexCount() ||
-        out.normals.size() != mesh->normals.size() || out.tangents.size() != mesh->tangents.size()) {
+    if (&out != bakedInto_ || bakedFromVersion_ != mesh->version() ||
+        out.vertexCount() != mesh->vertexCount() || out.normals.size() != mesh->normals.size() ||
+        out.tangents.size() != mesh->tangents.size()) {
         // A fresh target: copy every stream and the sub-meshes once.
         out.Clear();
         out.vertices = mesh->vertices;
@@ -136,7 +139,8 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
             for (int i = 0; i < 12; ++i) m[i] = kIdentity[i];
         }
         const Vector3& p = mesh->vertices[v];
-        out.vertices[v] = {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+        out.vertices[v] = {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
+                           m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
                            m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
         if (hasN) {
             const Vector3& n = mesh->normals[v];
@@ -145,9 +149,10 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
         }
         if (hasT) {
             const Vector4& t = mesh->tangents[v];
-            out.tangents[v] = Vector4(unit(m[0] * t.x + m[1] * t.y + m[2] * t.z, m[4] * t.x + m[5] * t.y + m[6] * t.z,
-                                           m[8] * t.x + m[9] * t.y + m[10] * t.z),
-                                      t.w);
+            out.tangents[v] =
+                Vector4(unit(m[0] * t.x + m[1] * t.y + m[2] * t.z, m[4] * t.x + m[5] * t.y + m[6] * t.z,
+                             m[8] * t.x + m[9] * t.y + m[10] * t.z),
+                        t.w);
         }
     }
     out.RecalculateBounds();
@@ -162,7 +167,8 @@ std::shared_ptr<Mesh> SkinnedMeshRenderer::GetDrawMesh(const Camera*, Matrix4x4&
     PreparePosed();
     SkinMatrices(matrices_);
     // The shadow pass and each camera ask again in one frame: pose once per pose.
-    if (fresh && havePosed_ && matrices_ == lastMatrices_ && lastGpu_ == GraphicsDevice::hasContext()) return posed_;
+    if (fresh && havePosed_ && matrices_ == lastMatrices_ && lastGpu_ == GraphicsDevice::hasContext())
+        return posed_;
     lastGpu_ = false;
     if (GraphicsDevice::hasContext() && static_cast<int>(sharedMesh->bindposes.size()) <= Model::kMaxBones &&
         sharedMesh->boneWeights.size() == sharedMesh->vertices.size()) {

@@ -100,9 +100,9 @@ TEST_F(AnimatorTest, GoesIdleWalkRunOnSpeedJumpsOnATriggerAndReturnsAfterExitTim
         {"", 0, 0.1f, "Idle"},         {"speed", 0.05f, 0.1f, "Idle"},  // just under the walk threshold
         {"speed", 0.2f, 0.1f, "Walk"}, {"speed", 0.6f, 0.1f, "Walk"},   // 0.6 is not above 0.6
         {"speed", 1.0f, 0.1f, "Run"},  {"jump", 0, 0.1f, "Jump"},
-        {"", 0, 0.45f, "Jump"},        // 0.45 of 0.5 s: before the exit time
-        {"", 0, 0.1f, "Idle"},         // past it: back to the default, the trigger used once
-        {"", 0, 0.1f, "Walk"},         // Speed still 1: walks, then runs
+        {"", 0, 0.45f, "Jump"},  // 0.45 of 0.5 s: before the exit time
+        {"", 0, 0.1f, "Idle"},   // past it: back to the default, the trigger used once
+        {"", 0, 0.1f, "Walk"},   // Speed still 1: walks, then runs
         {"", 0, 0.1f, "Run"},
     };
     for (const Step& s : steps) {
@@ -135,7 +135,8 @@ TEST_F(AnimatorTest, BehaviourEnteredAndExitedCallbacksFireOnceEach) {
 }
 
 TEST_F(AnimatorTest, RootMotionMovesTheCharacterByTheClipsDelta) {
-    const char* walkOnly = R"({"rootBone": "Hips", "layers": [{"states": [{"name": "Walk", "clip": "Walk"}]}]})";
+    const char* walkOnly =
+        R"({"rootBone": "Hips", "layers": [{"states": [{"name": "Walk", "clip": "Walk"}]}]})";
     struct Case {
         const char* name;
         bool hook;
@@ -180,7 +181,8 @@ TEST_F(AnimatorTest, BlendTreeOnSpeedAndCrossFadesMixPoses) {
         {"name": "High", "clip": "Jump", "loop": false}],
         "transitions": [{"from": "Locomotion", "to": "High", "duration": 0.5,
                          "conditions": [{"parameter": "Go", "mode": "if"}]}]}]})"));
-    const std::pair<float, float> table[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {2.0f, 1.0f}};
+    const std::pair<float, float> table[] = {
+        {-1.0f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {2.0f, 1.0f}};
     for (auto [speed, y] : table) {
         ch.anim->SetFloat("Speed", speed);
         ch.anim->Update(0.0f);
@@ -188,7 +190,7 @@ TEST_F(AnimatorTest, BlendTreeOnSpeedAndCrossFadesMixPoses) {
     }
     ch.anim->SetFloat("Speed", 0.0f);
     ch.anim->SetBool("Go", true);
-    ch.anim->Update(0.0f);  // the fade starts
+    ch.anim->Update(0.0f);   // the fade starts
     ch.anim->Update(0.25f);  // half way: Jump at 1 m (0.25 of 0.5 s) weighs half
     EXPECT_TRUE(ch.anim->IsInTransition(0));
     EXPECT_EQ(ch.anim->GetNextAnimatorStateInfo(0).name, "High");
@@ -236,7 +238,8 @@ TEST_F(AnimatorTest, BadControllersAndMissingClipsGiveOneErrorAndThePlaceholder)
 
     // A state naming a missing clip plays an empty one, with one error.
     logs.Clear();
-    Character ch = MakeCharacter(Controller(R"({"layers": [{"states": [{"name": "Dance", "clip": "Nope"}]}]})"));
+    Character ch =
+        MakeCharacter(Controller(R"({"layers": [{"states": [{"name": "Dance", "clip": "Nope"}]}]})"));
     for (int i = 0; i < 3; ++i) ch.anim->Update(0.1f);
     EXPECT_EQ(logs.Count(engine::LogLevel::Error), 1);
     EXPECT_EQ(logs.CountContaining(engine::LogLevel::Error, "\"Nope\""), 1);
@@ -245,7 +248,8 @@ TEST_F(AnimatorTest, BadControllersAndMissingClipsGiveOneErrorAndThePlaceholder)
 }
 
 TEST_F(AnimatorTest, EnabledAnimatorsStepWithTheFrame) {
-    Character ch = MakeCharacter(Controller(R"({"layers": [{"states": [{"name": "Walk", "clip": "Walk"}]}]})"));
+    Character ch =
+        MakeCharacter(Controller(R"({"layers": [{"states": [{"name": "Walk", "clip": "Walk"}]}]})"));
     engine::PlayerLoop::Step(30, 1.0f / 60.0f);
     EXPECT_NEAR(ch.hips->localPosition().z, 0.5f, 1e-3f);
     ch.anim->set_enabled(false);
@@ -275,7 +279,8 @@ TEST_F(AnimatorTest, TheCharacterControllerInContentPlaysAnEmoteAndComesBack) {
     ASSERT_NE(controller, nullptr);
     EXPECT_FALSE(controller->isPlaceholder);
     Character ch = MakeCharacter(controller);
-    for (const char* name : {"Dance0", "Dance1", "Dance2", "Dance3"}) ch.anim->AddClip(Move(name, {}, {0, 0, 0}, 2.0f));
+    for (const char* name : {"Dance0", "Dance1", "Dance2", "Dance3"})
+        ch.anim->AddClip(Move(name, {}, {0, 0, 0}, 2.0f));
     engine::LogCapture logs;
     ch.anim->Update(0.1f);
     EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);

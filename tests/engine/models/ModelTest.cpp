@@ -1,8 +1,8 @@
 #include <random>
 #include <string>
 
-#include "ModelTestUtil.h"
 #include "../render/RenderTestUtil.h"
+#include "ModelTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
@@ -22,7 +22,9 @@ namespace {
 
 class ModelTest : public RenderTest {};
 
-std::string Bytes(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+std::string Bytes(const std::vector<std::uint8_t>& b) {
+    return {b.begin(), b.end()};
+}
 
 // Two sub-meshes over one vertex list, two materials (one textured) and a small tree.
 void WriteThing(engine::ModelWriter& w, Mesh& mesh) {
@@ -58,7 +60,8 @@ TEST_F(ModelTest, WrittenModelsRoundTripInBothForms) {
         engine::ModelWriter w;
         Mesh mesh;
         WriteThing(w, mesh);
-        content.Write(std::string("Models/Thing") + ext, ext[1] == 'g' && ext[2] == 'l' && ext[3] == 'b' ? Bytes(w.ToGlb()) : w.ToGltf());
+        content.Write(std::string("Models/Thing") + ext,
+                      ext[1] == 'g' && ext[2] == 'l' && ext[3] == 'b' ? Bytes(w.ToGlb()) : w.ToGltf());
 
         engine::LogCapture logs;
         engine::GameObject* prefab = engine::Resources::LoadPrefab("Models/Thing");
@@ -81,7 +84,8 @@ TEST_F(ModelTest, WrittenModelsRoundTripInBothForms) {
         ASSERT_EQ(got.vertexCount(), mesh.vertexCount());  // no vertex added, none merged
         for (int i = 0; i < mesh.vertexCount(); ++i) {
             EXPECT_EQ(got.vertices[static_cast<size_t>(i)], mesh.vertices[static_cast<size_t>(i)]) << i;
-            EXPECT_VEC3_NEAR(got.normals[static_cast<size_t>(i)], mesh.normals[static_cast<size_t>(i)], 1e-6f);
+            EXPECT_VEC3_NEAR(got.normals[static_cast<size_t>(i)], mesh.normals[static_cast<size_t>(i)],
+                             1e-6f);
             EXPECT_NEAR(got.uv[static_cast<size_t>(i)].y, mesh.uv[static_cast<size_t>(i)].y, 1e-6f);
         }
         ASSERT_EQ(got.subMeshCount(), 2);
@@ -126,14 +130,15 @@ TEST_F(ModelTest, TwoBoneStripBendsAsItsBoneTurnsAndItsBoundsFollow) {
     Mesh posed;
     smr->BakeMesh(posed);  // bind pose: as modelled
     for (int i = 0; i < posed.vertexCount(); ++i)
-        EXPECT_VEC3_NEAR(posed.vertices[static_cast<size_t>(i)], smr->sharedMesh->vertices[static_cast<size_t>(i)], 1e-5f);
+        EXPECT_VEC3_NEAR(posed.vertices[static_cast<size_t>(i)],
+                         smr->sharedMesh->vertices[static_cast<size_t>(i)], 1e-5f);
 
     smr->bones[1]->set_localRotation(Quaternion::Euler(0, 0, 90));  // +y turns toward -x
     smr->BakeMesh(posed);
-    EXPECT_VEC3_NEAR(posed.vertices[1], Vector3(0.1f, 0, 0), 1e-5f);        // Root's rows stay
-    EXPECT_VEC3_NEAR(posed.vertices[9], Vector3(-1.0f, 1.1f, 0), 1e-5f);    // the tip lies flat
+    EXPECT_VEC3_NEAR(posed.vertices[1], Vector3(0.1f, 0, 0), 1e-5f);      // Root's rows stay
+    EXPECT_VEC3_NEAR(posed.vertices[9], Vector3(-1.0f, 1.1f, 0), 1e-5f);  // the tip lies flat
     EXPECT_VEC3_NEAR(posed.vertices[8], Vector3(-1.0f, 0.9f, 0), 1e-5f);
-    EXPECT_VEC3_NEAR(posed.vertices[5], Vector3(0.05f, 1.05f, 0), 1e-5f);   // half and half
+    EXPECT_VEC3_NEAR(posed.vertices[5], Vector3(0.05f, 1.05f, 0), 1e-5f);  // half and half
     EXPECT_VEC3_NEAR(posed.normals[9], Vector3(0, 0, -1), 1e-5f);
 
     engine::Bounds b = smr->bounds();
@@ -149,14 +154,16 @@ TEST_F(ModelTest, TwoBoneStripBendsAsItsBoneTurnsAndItsBoundsFollow) {
     EXPECT_FLOAT_EQ(clip->length, 1.0f);
     ASSERT_EQ(clip->tracks.size(), 1u);
     EXPECT_EQ(clip->tracks[0].path, "Root/Tip");
-    EXPECT_NEAR(Quaternion::Angle(clip->tracks[0].SampleRotation(1.0f), Quaternion::Euler(0, 0, 90)), 0.0f, 0.01f);
+    EXPECT_NEAR(Quaternion::Angle(clip->tracks[0].SampleRotation(1.0f), Quaternion::Euler(0, 0, 90)), 0.0f,
+                0.01f);
 }
 
 // Damage done to a good file, and what the one error must say.
 struct BadCase {
     const char* name;
     const char* errorPart;
-    std::function<std::string(engine::Json& gltf, const std::string& glb)> make;  // returns .glb bytes or "" for gltf
+    std::function<std::string(engine::Json& gltf, const std::string& glb)>
+        make;  // returns .glb bytes or "" for gltf
 };
 
 TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
@@ -179,9 +186,15 @@ TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
         return Bytes(many.ToGlb());
     };
     std::vector<BadCase> cases = {
-        {"truncated", "truncated", [&](engine::Json&, const std::string& g) { return g.substr(0, g.size() / 2); }},
-        {"not a model", "not a binary glTF", [](engine::Json&, const std::string&) { return std::string("PK\x03\x04 zip"); }},
-        {"malformed JSON", "", [](engine::Json& j, const std::string&) { j = nullptr; return std::string(); }},
+        {"truncated", "truncated",
+         [&](engine::Json&, const std::string& g) { return g.substr(0, g.size() / 2); }},
+        {"not a model", "not a binary glTF",
+         [](engine::Json&, const std::string&) { return std::string("PK\x03\x04 zip"); }},
+        {"malformed JSON", "",
+         [](engine::Json& j, const std::string&) {
+             j = nullptr;
+             return std::string();
+         }},
         {"vertex index out of range", "out of range",
          [](engine::Json& j, const std::string&) {
              for (auto& [name, accessor] : j["meshes"][0]["primitives"][0]["attributes"].items())
@@ -208,7 +221,8 @@ TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
              j["skins"][0]["joints"] = {0};
              return std::string();
          }},
-        {"65 bones", "more than the limit of 64", [&](engine::Json&, const std::string&) { return bones(65); }},
+        {"65 bones", "more than the limit of 64",
+         [&](engine::Json&, const std::string&) { return bones(65); }},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +230,12 @@ TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
         ContentDir content;
         engine::Json j = good;
         std::string bytes = c.make(j, glb);
-        if (!bytes.empty()) content.Write("Bad.glb", bytes);
-        else content.Write("Bad.gltf", j.is_null() ? std::string("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [") : j.dump());
+        if (!bytes.empty())
+            content.Write("Bad.glb", bytes);
+        else
+            content.Write("Bad.gltf", j.is_null()
+                                          ? std::string("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [")
+                                          : j.dump());
         engine::LogCapture logs;
         auto model = engine::Resources::Load<Model>("Bad");
         ASSERT_NE(model, nullptr);
@@ -261,10 +279,18 @@ TEST_F(ModelTest, LoaderSurvivesRandomDamage) {
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             size_t at = rng() % bytes.size();
             switch (rng() % 4) {
-                case 0: bytes[at] = static_cast<std::uint8_t>(rng()); break;
-                case 1: bytes[at] = static_cast<std::uint8_t>('0' + rng() % 10); break;  // numbers in the JSON
-                case 2: bytes.resize(at); break;
-                default: bytes.erase(bytes.begin() + static_cast<long>(at)); break;
+                case 0:
+                    bytes[at] = static_cast<std::uint8_t>(rng());
+                    break;
+                case 1:
+                    bytes[at] = static_cast<std::uint8_t>('0' + rng() % 10);
+                    break;  // numbers in the JSON
+                case 2:
+                    bytes.resize(at);
+                    break;
+                default:
+                    bytes.erase(bytes.begin() + static_cast<long>(at));
+                    break;
             }
         }
         Model m;

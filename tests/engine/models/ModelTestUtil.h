@@ -19,9 +19,12 @@ inline std::shared_ptr<engine::Mesh> TwoBoneStrip() {
         for (float x : {-0.1f, 0.1f}) {
             m->vertices.push_back({x, y, 0.0f});
             engine::BoneWeight w;
-            if (y < 1.0f) w = {{0, 0, 0, 0}, {1, 0, 0, 0}};
-            else if (y > 1.0f) w = {{1, 0, 0, 0}, {1, 0, 0, 0}};
-            else w = {{0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}};
+            if (y < 1.0f)
+                w = {{0, 0, 0, 0}, {1, 0, 0, 0}};
+            else if (y > 1.0f)
+                w = {{1, 0, 0, 0}, {1, 0, 0, 0}};
+            else
+                w = {{0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}};
             m->boneWeights.push_back(w);
         }
     }
