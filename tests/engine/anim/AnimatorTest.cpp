@@ -200,6 +200,16 @@ TEST_F(AnimatorTest, BlendTreeOnSpeedAndCrossFadesMixPoses) {
     EXPECT_EQ(ch.anim->GetCurrentAnimatorStateInfo(0).name, "High");
 }
 
+TEST_F(AnimatorTest, AnUpperLayerOverridesByItsWeight) {
+    Character ch = MakeCharacter(Controller(R"({"layers": [
+        {"states": [{"name": "Low", "clip": "Idle"}]},
+        {"weight": 0.25, "states": [{"name": "High", "clip": "Run"}]}]})"));
+    ch.anim->Update(0.0f);
+    EXPECT_NEAR(ch.hips->localPosition().y, 0.25f, 1e-5f);  // a quarter of the way to Run's 1 m
+    EXPECT_EQ(ch.anim->layerCount(), 2);
+    EXPECT_EQ(ch.anim->GetCurrentAnimatorStateInfo(1).name, "High");
+}
+
 TEST_F(AnimatorTest, BadControllersAndMissingClipsGiveOneErrorAndThePlaceholder) {
     struct Bad {
         const char* json;

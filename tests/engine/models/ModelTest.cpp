@@ -106,6 +106,12 @@ TEST_F(ModelTest, WrittenModelsRoundTripInBothForms) {
         EXPECT_EQ(tex->GetPixel32(0, 0), engine::Color32(255, 0, 0, 255));
         EXPECT_EQ(tex->GetPixel32(1, 1), engine::Color32(0, 0, 255, 255));
 
+        // A prefab file may hold the model as a part of its own tree.
+        content.Write("Wrapped.prefab.json", R"({"root": {"name": "Car", "children": [{"prefab": "Models/Thing"}]}})");
+        engine::GameObject* wrapped = engine::Resources::LoadPrefab("Wrapped");
+        ASSERT_NE(wrapped, nullptr);
+        EXPECT_NE(wrapped->transform()->Find("Thing/Body/Wheel"), nullptr);
+
         // The same mesh by resource path: the file's first mesh, or by mesh or node name.
         for (const char* path : {"Models/Thing", "Models/Thing#BodyMesh", "Models/Thing#Body"})
             EXPECT_EQ(engine::Resources::Load<Mesh>(path), filter->sharedMesh) << path;
