@@ -356,9 +356,7 @@ std::vector<StateMachineBehaviour*> Animator::AllBehaviours() const {
 namespace {
 
 // Enter and exit callbacks; the state info is built fresh for each.
-template <class Fn>
-void TellBehaviours(Animator& a, Animator::PlayState& r, int layer, int state, Fn fn) {
-    (void)r;
+void TellState(Animator& a, Animator::PlayState& r, int layer, int state, bool enter) {
     AnimatorStateInfo info;
     const AnimatorState& st =
         a.runtimeAnimatorController->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
@@ -369,43 +367,43 @@ void TellBehaviours(Animator& a, Animator::PlayState& r, int layer, int state, F
     // Index access each time: a callback may not keep the vector stable (it cannot rebuild
     // it, but stay safe).
     auto& behaviours = r.layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)].behaviours;
-    for (size_t i = 0; i < behaviours.size(); ++i) fn(*behaviours[i], info);
+    for (size_t i = 0; i < behaviours.size(); ++i) {
+        if (enter)
+            behaviours[i]->OnStateEnter(a, info, layer);
+        else
+            behaviours[i]->OnStateExit(a, info, layer);
+    }
+}
+
+// The index of a state of a layer the animator plays, or -1.
+int StateIndex(const Animator& a, const Animator::PlayState& r, int layer, std::string_view stateName) {
+    const AnimatorController* c = a.runtimeAnimatorController.get();
+    if (!c || layer < 0 || layer >= static_cast<int>(r.layers.size())) return -1;
+    return c->layers[static_cast<size_t>(layer)].FindState(std::string(stateName));
 }
 
 }  // namespace
 
 bool Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     EnsureBuilt();
-    const AnimatorController* c = runtimeAnimatorController.get();
-    if (!c || layer < 0 || layer >= static_cast<int>(rt_->layers.size())) return false;
-    int s = c->layers[static_cast<size_t>(layer)].FindState(std::string(stateName));
+    int s = StateIndex(*this, *rt_, layer, stateName);
     if (s < 0) return false;
     auto& lr = rt_->layers[static_cast<size_t>(layer)];
     if (lr.started) {
-        TellBehaviours(
-            *this, *rt_, layer, lr.current,
-            [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) { b.OnStateExit(*this, i, layer); });
-        if (lr.next >= 0)
-            TellBehaviours(*this, *rt_, layer, lr.next,
-                           [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-                               b.OnStateExit(*this, i, layer);
-                           });
+        TellState(*this, *rt_, layer, lr.current, false);
+        if (lr.next >= 0) TellState(*this, *rt_, layer, lr.next, false);
     }
     lr.started = true;
     lr.current = s;
     lr.norm = lr.prevNorm = normalizedTime;
     lr.next = -1;
-    TellBehaviours(*this, *rt_, layer, s, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-        b.OnStateEnter(*this, i, layer);
-    });
+    TellState(*this, *rt_, layer, s, true);
     return true;
 }
 
 bool Animator::CrossFade(std::string_view stateName, float duration, int layer) {
     EnsureBuilt();
-    const AnimatorController* c = runtimeAnimatorController.get();
-    if (!c || layer < 0 || layer >= static_cast<int>(rt_->layers.size())) return false;
-    int s = c->layers[static_cast<size_t>(layer)].FindState(std::string(stateName));
+    int s = StateIndex(*this, *rt_, layer, stateName);
     if (s < 0) return false;
     auto& lr = rt_->layers[static_cast<size_t>(layer)];
     if (!lr.started || duration <= 0.0f || lr.next >= 0) return Play(stateName, layer);
@@ -413,9 +411,7 @@ bool Animator::CrossFade(std::string_view stateName, float duration, int layer) 
     lr.nextNorm = lr.nextPrevNorm = 0.0f;
     lr.fade = 0.0f;
     lr.fadeDuration = duration;
-    TellBehaviours(*this, *rt_, layer, s, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-        b.OnStateEnter(*this, i, layer);
-    });
+    TellState(*this, *rt_, layer, s, true);
     return true;
 }
 
@@ -435,14 +431,7 @@ void Animator::Update(float deltaTime) {
     for (int li = 0; li < static_cast<int>(r.layers.size()); ++li) {
         auto& lr = r.layers[static_cast<size_t>(li)];
         const auto& layer = c->layers[static_cast<size_t>(li)];
-        auto tell = [&](int state, bool enter) {
-            TellBehaviours(*this, r, li, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& i) {
-                if (enter)
-                    b.OnStateEnter(*this, i, li);
-                else
-                    b.OnStateExit(*this, i, li);
-            });
-        };
+        auto tell = [&](int state, bool enter) { TellState(*this, r, li, state, enter); };
         if (!lr.started) {
             lr.started = true;
             lr.current = layer.defaultState;

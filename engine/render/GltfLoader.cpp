@@ -361,21 +361,18 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         float roughness = std::isfinite(pbr.roughnessFactor) ? static_cast<float>(pbr.roughnessFactor) : 1.0f;
         mat->SetFloat("_Metallic", std::clamp(metallic, 0.0f, 1.0f));
         mat->SetFloat("_Glossiness", 1.0f - std::clamp(roughness, 0.0f, 1.0f));
+        const std::pair<int, const char*> maps[] = {{pbr.baseColorTexture.index, "_MainTex"},
+                                                    {pbr.metallicRoughnessTexture.index, "_MetallicGlossMap"},
+                                                    {gm.normalTexture.index, "_BumpMap"},
+                                                    {gm.occlusionTexture.index, "_OcclusionMap"},
+                                                    {gm.emissiveTexture.index, "_EmissionMap"}};
         std::shared_ptr<Texture2D> tex;
-        if (!textureAt(pbr.baseColorTexture.index, what, tex)) return false;
-        if (tex) mat->set_mainTexture(tex);
-        tex = nullptr;
-        if (!textureAt(pbr.metallicRoughnessTexture.index, what, tex)) return false;
-        if (tex) mat->SetTexture("_MetallicGlossMap", tex);
-        tex = nullptr;
-        if (!textureAt(gm.normalTexture.index, what, tex)) return false;
-        if (tex) mat->SetTexture("_BumpMap", tex);
-        tex = nullptr;
-        if (!textureAt(gm.occlusionTexture.index, what, tex)) return false;
-        if (tex) mat->SetTexture("_OcclusionMap", tex);
-        tex = nullptr;
-        if (!textureAt(gm.emissiveTexture.index, what, tex)) return false;
-        if (tex) mat->SetTexture("_EmissionMap", tex);
+        for (const auto& [index, slot] : maps) {
+            tex = nullptr;
+            if (!textureAt(index, what, tex)) return false;
+            if (tex) mat->SetTexture(slot, tex);
+        }
+        // `tex` is the emission map now.
         Color e = ColorOf(gm.emissiveFactor, Color::black());
         e.a = 1.0f;
         if (e.r > 0.0f || e.g > 0.0f || e.b > 0.0f || tex) {
@@ -757,13 +754,9 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         out.clips.push_back(std::move(clip));
     }
 
-    nodes = std::move(out.nodes);
-    roots = std::move(out.roots);
-    meshes = std::move(out.meshes);
-    materials = std::move(out.materials);
-    textures = std::move(out.textures);
-    skins = std::move(out.skins);
-    clips = std::move(out.clips);
+    out.name = name;
+    out.path = path;
+    *this = out;
     return true;
 }
 
