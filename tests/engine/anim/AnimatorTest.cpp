@@ -309,3 +309,82 @@ TEST_F(AnimatorTest, TheCharacterControllerInContentPlaysAnEmoteAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimatorTest, TracksSampleByTheirInterpolation) {
+    using engine::AnimationTrack;
+    using engine::TrackInterpolation;
+    AnimationTrack step, linear, cubic;
+    step.interpolation = TrackInterpolation::Step;
+    step.times = linear.times = cubic.times = {1.0f, 3.0f};
+    step.values = linear.values = {Vector4(0, 0, 0, 0), Vector4(2, 4, 0, 0)};
+    cubic.interpolation = TrackInterpolation::CubicSpline;
+    // in-tangent, value, out-tangent a key; flat tangents ease in and out.
+    cubic.values = {Vector4(), Vector4(0, 0, 0, 0), Vector4(), Vector4(), Vector4(2, 0, 0, 0), Vector4()};
+    struct Case {
+        const AnimationTrack* track;
+        float time;
+        float x;
+    };
+    const Case cases[] = {
+        {&linear, 0.0f, 0.0f}, {&linear, 1.0f, 0.0f}, {&linear, 2.0f, 1.0f}, {&linear, 3.0f, 2.0f},
+        {&linear, 9.0f, 2.0f},  // held past the ends
+        {&step, 2.99f, 0.0f},  {&step, 3.0f, 2.0f},    {&cubic, 2.0f, 1.0f}, {&cubic, 1.5f, 0.3125f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.track->Sample(c.time).x, c.x, 1e-5f) << c.time;
+
+    // Rotations take the shorter way, whatever sign the keys were written with.
+    AnimationTrack rot;
+    rot.property = TrackProperty::Rotation;
+    rot.times = {0.0f, 1.0f};
+    Quaternion a = Quaternion::Euler(0, 10, 0), b = Quaternion::Euler(0, 80, 0);
+    rot.values = {engine::ToVector4(a), -engine::ToVector4(b)};
+    EXPECT_NEAR(Quaternion::Angle(rot.SampleRotation(0.5f), Quaternion::Euler(0, 45, 0)), 0.0f, 0.05f);
+}
+
+TEST_F(AnimatorTest, RootMotionTurnsTheCharacterByTheClipsTurn) {
+    Character ch = MakeCharacter(
+        Controller(R"({"rootBone": "Hips", "layers": [{"states": [{"name": "Turn", "clip": "Turn"}]}]})"));
+    auto turn = std::make_shared<AnimationClip>();
+    turn->name = "Turn";
+    turn->AddTrack("Hips", TrackProperty::Rotation, {0.0f, 1.0f},
+                   {engine::ToVector4(Quaternion::identity()), engine::ToVector4(Quaternion::Euler(0, 90, 0))});
+    ch.anim->AddClip(turn);
+    ch.anim->applyRootMotion = true;
+    ch.anim->Update(0.25f);
+    ch.anim->Update(0.25f);
+    EXPECT_NEAR(Quaternion::Angle(ch.go->transform()->rotation(), Quaternion::Euler(0, 45, 0)), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(ch.hips->localRotation(), Quaternion::identity()), 0.0f, 0.05f);
+    EXPECT_NEAR(Quaternion::Angle(ch.anim->deltaRotation(), Quaternion::Euler(0, 22.5f, 0)), 0.0f, 0.05f);
+}
+
+TEST_F(AnimatorTest, ControllerFieldsInObjectFilesLoadOrGiveThePlaceholder) {
+    auto dir = std::filesystem::temp_directory_path() / ("anim-fields-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Characters");
+    std::filesystem::copy_file(std::filesystem::path(CARGAME_CONTENT_DIR) / "Characters/MainCharacter.controller.json",
+                               dir / "Characters/MainCharacter.controller.json");
+    std::ofstream(dir / "Good.prefab.json") << R"({"root": {"name": "Hero", "components": [{"type": "Animator",
+        "runtimeAnimatorController": "Characters/MainCharacter", "applyRootMotion": true}]}})";
+    std::ofstream(dir / "Bad.prefab.json")
+        << R"({"root": {"name": "Hero", "components": [{"type": "Animator", "runtimeAnimatorController": "Nope"}]}})";
+    engine::Resources::SetContentRoot(dir);
+    engine::LogCapture logs;
+    engine::GameObject* good = engine::Resources::LoadPrefab("Good");
+    ASSERT_NE(good, nullptr);
+    auto* a = good->GetComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->runtimeAnimatorController, nullptr);
+    EXPECT_FALSE(a->runtimeAnimatorController->isPlaceholder);
+    EXPECT_TRUE(a->applyRootMotion);
+    EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+    engine::GameObject* bad = engine::Resources::LoadPrefab("Bad");
+    ASSERT_NE(bad, nullptr);
+    ASSERT_NE(bad->GetComponent<Animator>()->runtimeAnimatorController, nullptr);
+    EXPECT_TRUE(bad->GetComponent<Animator>()->runtimeAnimatorController->isPlaceholder);
+    EXPECT_EQ(logs.CountContaining(engine::LogLevel::Error, "\"Nope\""), 1);
+    engine::Resources::SetContentRoot(CARGAME_CONTENT_DIR);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
