@@ -1,3 +1,4 @@
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -264,6 +265,28 @@ TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->isPlaceholder);
     EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(ModelTest, BuffersBesideTheFileAreReadFromContent) {
+    engine::ModelWriter w;
+    WriteStripModel(w);
+    std::string glb = Bytes(w.ToGlb());
+    // The binary chunk of the .glb is the whole buffer: put it beside a .gltf that names it.
+    std::uint32_t jsonLength = 0, binLength = 0;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    std::memcpy(&binLength, glb.data() + 20 + jsonLength, 4);
+    engine::Json j = engine::Json::parse(w.ToGltf());
+    j["buffers"][0]["uri"] = "strip.bin";
+    ContentDir content;
+    content.Write("Models/Strip.gltf", j.dump());
+    content.Write("Models/strip.bin", glb.substr(20 + jsonLength + 8, binLength));
+    engine::LogCapture logs;
+    auto model = engine::Resources::Load<Model>("Models/Strip");
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->isPlaceholder);
+    EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+    ASSERT_EQ(model->meshes.size(), 1u);
+    EXPECT_EQ(model->meshes[0].mesh->vertexCount(), 10);
 }
 
 // Random damage to a good file, a fixed number of times from a fixed seed: the loader answers
