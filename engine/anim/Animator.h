@@ -162,6 +162,9 @@ private:
     std::unique_ptr<PlayState> rt_;
     void Evaluate();
     int BindingFor(const std::string& path);
+    // Whether the controller changed since the states were built (its parameters then wait to
+    // be declared).
+    bool NeedsBuild() const;
     Vector3 deltaPosition_;
     Quaternion deltaRotation_ = Quaternion::identity();
     void EnsureBuilt();

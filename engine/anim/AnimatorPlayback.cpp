@@ -139,6 +139,11 @@ void Animator::AddClip(std::shared_ptr<AnimationClip> clip, std::string name) {
     rt_->built = false;
 }
 
+bool Animator::NeedsBuild() const {
+    return runtimeAnimatorController && !rt_->stepping &&
+           (!rt_->built || rt_->controller != runtimeAnimatorController.get());
+}
+
 void Animator::EnsureBuilt() {
     PlayState& r = *rt_;
     if (r.stepping || (r.built && r.controller == runtimeAnimatorController.get())) return;

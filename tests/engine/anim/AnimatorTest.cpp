@@ -90,6 +90,12 @@ ENGINE_STATE_BEHAVIOUR(CountingBehaviour)
 
 TEST_F(AnimatorTest, GoesIdleWalkRunOnSpeedJumpsOnATriggerAndReturnsAfterExitTime) {
     Character ch = MakeCharacter(Controller(kLocomotion));
+    {
+        engine::LogCapture logs;
+        ch.anim->SetFloat("Speed", 0.0f);  // the controller's parameters exist before the first step
+        EXPECT_TRUE(ch.anim->HasParameter("Jump"));
+        EXPECT_EQ(logs.Count(engine::LogLevel::Warning), 0);
+    }
     struct Step {
         const char* action;
         float value;
