@@ -153,6 +153,20 @@ bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target,
     if (p.failed) return false;
     if (source.vertexCount() == 0 || target.vertexCount() != source.vertexCount()) return false;
     // Both buffers exist and hold the current streams (the target's only its first upload).
+    // The pass may run in the middle of another (the shadow pass asks for meshes with its own
+    // program in use): leave the program and vertex array as found.
+    GLint oldProgram = 0, oldVao = 0, oldArrayBuffer = 0;
+    gl::GetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
+    gl::GetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+    gl::GetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldArrayBuffer);
+    struct Restore {
+        GLint program, vao, buffer;
+        ~Restore() {
+            gl::UseProgram(static_cast<GLuint>(program));
+            gl::BindVertexArray(static_cast<GLuint>(vao));
+            gl::BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+        }
+    } restore{oldProgram, oldVao, oldArrayBuffer};
     if (!source.Bind() || !target.Bind()) return false;
     if (s.generation != GraphicsDevice::contextGeneration()) {
         s.vao = s.boneVbo = 0;
@@ -211,7 +225,6 @@ bool GpuSkin(SkinnedMeshRenderer::GpuState& s, Mesh& source, Mesh& target,
     gl::EndTransformFeedback();
     gl::BindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
     gl::Disable(GL_RASTERIZER_DISCARD);
-    gl::BindVertexArray(0);
     return true;
 }
 
