@@ -297,7 +297,7 @@ TEST_F(ModelTest, LoaderSurvivesRandomDamage) {
     const std::vector<std::uint8_t> glb = w.ToGlb();
     const std::string text = w.ToGltf();
     constexpr unsigned kSeed = 20261226;
-    constexpr int kRounds = 400;
+    constexpr int kRounds = 2000;
     std::mt19937 rng(kSeed);
     engine::LogCapture logs;
     for (int round = 0; round < kRounds; ++round) {
