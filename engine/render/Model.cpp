@@ -95,8 +95,6 @@ std::shared_ptr<Model> Model::LoadFromContent(const std::string& path) {
         if (mesh->path.empty()) mesh->path = path + "#" + mesh->name;
     }
     for (auto& c : m->clips) c->path = path + "#" + c->name;
-    for (auto& mat : m->materials)
-        if (mat && mat->path.empty()) mat->path.clear();
     return m;
 }
 
