@@ -294,6 +294,9 @@ bool Model::ReadGltf(std::span<const std::uint8_t> bytes, bool binary, const std
         while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
         return fail(err.empty() ? "not a readable glTF file" : err);
     }
+    for (const std::string& ext : g.extensionsRequired)
+        if (ext != "KHR_materials_emissive_strength")  // ignoring it only dims emission
+            return fail("the file needs the extension " + ext + ", which is not supported");
     Model out;
 
     // ---- textures and materials ----

@@ -108,7 +108,8 @@ TEST_F(ModelTest, WrittenModelsRoundTripInBothForms) {
         EXPECT_EQ(tex->GetPixel32(1, 1), engine::Color32(0, 0, 255, 255));
 
         // A prefab file may hold the model as a part of its own tree.
-        content.Write("Wrapped.prefab.json", R"({"root": {"name": "Car", "children": [{"prefab": "Models/Thing"}]}})");
+        content.Write("Wrapped.prefab.json",
+                      R"({"root": {"name": "Car", "children": [{"prefab": "Models/Thing"}]}})");
         engine::GameObject* wrapped = engine::Resources::LoadPrefab("Wrapped");
         ASSERT_NE(wrapped, nullptr);
         EXPECT_NE(wrapped->transform()->Find("Thing/Body/Wheel"), nullptr);
@@ -230,6 +231,11 @@ TEST_F(ModelTest, BadFilesGiveOneClearErrorAndThePlaceholder) {
          }},
         {"65 bones", "more than the limit of 64",
          [&](engine::Json&, const std::string&) { return bones(65); }},
+        {"compressed meshes", "KHR_draco_mesh_compression",
+         [](engine::Json& j, const std::string&) {
+             j["extensionsUsed"] = j["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+             return std::string();
+         }},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
