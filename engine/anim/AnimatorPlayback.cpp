@@ -304,39 +304,29 @@ struct Access {
 
 }  // namespace animdetail
 
+namespace {
+
+// What a state is, and where it is in its time, for callers and behaviours.
+AnimatorStateInfo InfoOf(Animator& a, Animator::PlayState& r, int layer, int state, float normalizedTime);
+
+}  // namespace
+
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
-    AnimatorStateInfo info;
     const PlayState& r = *rt_;
-    const AnimatorController* c = runtimeAnimatorController.get();
-    if (!c || r.controller != c || layer < 0 || layer >= static_cast<int>(r.layers.size())) return info;
+    if (!runtimeAnimatorController || r.controller != runtimeAnimatorController.get() || layer < 0 ||
+        layer >= static_cast<int>(r.layers.size()))
+        return {};
     const auto& lr = r.layers[static_cast<size_t>(layer)];
-    const AnimatorState& st = c->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(lr.current)];
-    info.name = st.name;
-    info.shortNameHash = StringToHash(st.name);
-    info.normalizedTime = lr.norm;
-    info.speed = st.speed;
-    info.loop = st.loop;
-    auto& self = const_cast<Animator&>(*this);
-    info.length = animdetail::Access::StateLength(
-        self, st, self.rt_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(lr.current)],
-        nullptr);
-    return info;
+    return InfoOf(const_cast<Animator&>(*this), *rt_, layer, lr.current, lr.norm);
 }
 
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
-    AnimatorStateInfo info;
     const PlayState& r = *rt_;
-    const AnimatorController* c = runtimeAnimatorController.get();
-    if (!c || r.controller != c || layer < 0 || layer >= static_cast<int>(r.layers.size())) return info;
+    if (!runtimeAnimatorController || r.controller != runtimeAnimatorController.get() || layer < 0 ||
+        layer >= static_cast<int>(r.layers.size()) || r.layers[static_cast<size_t>(layer)].next < 0)
+        return {};
     const auto& lr = r.layers[static_cast<size_t>(layer)];
-    if (lr.next < 0) return info;
-    const AnimatorState& st = c->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(lr.next)];
-    info.name = st.name;
-    info.shortNameHash = StringToHash(st.name);
-    info.normalizedTime = lr.nextNorm;
-    info.speed = st.speed;
-    info.loop = st.loop;
-    return info;
+    return InfoOf(const_cast<Animator&>(*this), *rt_, layer, lr.next, lr.nextNorm);
 }
 
 bool Animator::IsInTransition(int layer) const {
@@ -360,15 +350,26 @@ std::vector<StateMachineBehaviour*> Animator::AllBehaviours() const {
 
 namespace {
 
-// Enter and exit callbacks; the state info is built fresh for each.
-void TellState(Animator& a, Animator::PlayState& r, int layer, int state, bool enter) {
-    AnimatorStateInfo info;
+AnimatorStateInfo InfoOf(Animator& a, Animator::PlayState& r, int layer, int state, float normalizedTime) {
     const AnimatorState& st =
         a.runtimeAnimatorController->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)];
+    AnimatorStateInfo info;
     info.name = st.name;
     info.shortNameHash = Animator::StringToHash(st.name);
+    info.normalizedTime = normalizedTime;
     info.speed = st.speed;
     info.loop = st.loop;
+    info.length = animdetail::Access::StateLength(
+        a, st, r.layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)], nullptr);
+    return info;
+}
+
+// Enter and exit callbacks; the state info is built fresh for each.
+void TellState(Animator& a, Animator::PlayState& r, int layer, int state, bool enter) {
+    AnimatorStateInfo info = InfoOf(a, r, layer, state,
+                                    r.layers[static_cast<size_t>(layer)].current == state
+                                        ? r.layers[static_cast<size_t>(layer)].norm
+                                        : r.layers[static_cast<size_t>(layer)].nextNorm);
     // Index access each time: a callback may not keep the vector stable (it cannot rebuild
     // it, but stay safe).
     auto& behaviours = r.layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)].behaviours;
