@@ -133,8 +133,9 @@ struct Shape {
         float t = (zRearBase - z) / (zRearBase - zTail);
         return deck - (deck - c.tailHeight) * t * t;
     }
-    // Underside, raised over the wheels.
-    float Bottom(float z) const {
+    float Bottom(float) const { return c.clearance; }
+    // The wheel arch's edge over station z (the clearance away from the wheels).
+    float Arch(float z) const {
         float b = c.clearance;
         for (float axle : {zFrontAxle, zRearAxle}) {
             float d = std::fabs(z - axle);
@@ -159,7 +160,10 @@ struct Shape {
         float cs = std::cos(a), sn = std::sin(a);
         auto se = [](float v) { return std::copysign(std::pow(std::fabs(v), 0.5f), v); };
         float x = hw * se(cs) * (1 - 0.06f * std::max(0.0f, -sn));  // sills tucked in
-        return {x, mid + hh * se(sn), z};
+        float y = mid + hh * se(sn);
+        // The outer underside rises into the wheel wells; the floor between them stays low.
+        if (sn < 0) y = Lerp(y, std::max(y, Arch(z)), Smooth((std::fabs(x) / std::max(hw, 1e-3f) - 0.5f) / 0.2f));
+        return {x, y, z};
     }
     // Where the outer surface is at side offset x and height y, seen from the front or back.
     float SurfaceZ(float x, float y, bool front) const {
@@ -199,18 +203,25 @@ public:
     const std::vector<Part>& all() const { return parts_; }
 
     // A grid of points; `partOf(r, c)` names the part of the cell (r..r+1, c..c+1) or -1 for a
-    // hole; `outward(p)` points away from the solid, to face each triangle the right way.
+    // hole. The grid's cells all turn the same way; `outward(p)` (pointing away from the solid)
+    // decides by a vote of the cells which way that is, so wells and dents face right too.
     void Grid(const std::vector<std::vector<Vector3>>& p, const std::function<int(int, int)>& partOf,
               const std::function<Vector3(const Vector3&)>& outward) {
         const int rows = static_cast<int>(p.size()), cols = static_cast<int>(p[0].size());
-        std::vector<std::vector<Vector3>> n(static_cast<size_t>(rows), std::vector<Vector3>(static_cast<size_t>(cols)));
         auto at = [&](int r, int c) -> const Vector3& { return p[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+        auto face = [&](int r, int c) {
+            return Vector3::Cross(at(r + 1, c) - at(r, c), at(r + 1, c + 1) - at(r, c)) +
+                   Vector3::Cross(at(r + 1, c + 1) - at(r, c), at(r, c + 1) - at(r, c));
+        };
+        double vote = 0;
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < cols; ++c)
+                vote += Vector3::Dot(face(r, c), outward((at(r, c) + at(r + 1, c + 1)) * 0.5f));
+        const float sign = vote < 0 ? -1.0f : 1.0f;
+        std::vector<std::vector<Vector3>> n(static_cast<size_t>(rows), std::vector<Vector3>(static_cast<size_t>(cols)));
         for (int r = 0; r + 1 < rows; ++r)
             for (int c = 0; c + 1 < cols; ++c) {
-                Vector3 fn = Vector3::Cross(at(r + 1, c) - at(r, c), at(r, c + 1) - at(r, c)) +
-                             Vector3::Cross(at(r, c + 1) - at(r + 1, c + 1), at(r + 1, c) - at(r + 1, c + 1));
-                Vector3 mid = (at(r, c) + at(r + 1, c + 1)) * 0.5f;
-                if (Vector3::Dot(fn, outward(mid)) < 0) fn = fn * -1.0f;
+                Vector3 fn = face(r, c) * sign;
                 for (auto [rr, cc] : {std::pair{r, c}, {r + 1, c}, {r, c + 1}, {r + 1, c + 1}})
                     n[static_cast<size_t>(rr)][static_cast<size_t>(cc)] += fn;
             }
@@ -233,8 +244,9 @@ public:
                     made[key] = idx;
                     return idx;
                 };
-                Tri(part, vert(r, c), vert(r + 1, c), vert(r + 1, c + 1), outward);
-                Tri(part, vert(r, c), vert(r + 1, c + 1), vert(r, c + 1), outward);
+                bool flip = sign < 0;
+                Tri(part, vert(r, c), vert(r + 1, c), vert(r + 1, c + 1), flip);
+                Tri(part, vert(r, c), vert(r + 1, c + 1), vert(r, c + 1), flip);
             }
     }
 
@@ -254,9 +266,9 @@ public:
                     part.normals.push_back(nrm);
                     part.uv.push_back({(a + 1) / 2, (b + 1) / 2});
                 }
-                auto out = [nrm](const Vector3&) { return nrm; };
-                Tri(part, base, base + 1, base + 2, out);
-                Tri(part, base, base + 2, base + 3, out);
+                bool flip = Vector3::Dot(Vector3::Cross(u, v), nrm) < 0;
+                Tri(part, base, base + 1, base + 2, flip);
+                Tri(part, base, base + 2, base + 3, flip);
             }
     }
 
@@ -277,12 +289,10 @@ public:
     }
 
 private:
-    static void Tri(Part& part, std::uint32_t a, std::uint32_t b, std::uint32_t c,
-                    const std::function<Vector3(const Vector3&)>& outward) {
+    static void Tri(Part& part, std::uint32_t a, std::uint32_t b, std::uint32_t c, bool flip) {
         const auto& v = part.vertices;
-        Vector3 fn = Vector3::Cross(v[b] - v[a], v[c] - v[a]);
-        if (fn.sqrMagnitude() < 1e-14f) return;  // collapsed at a rounded end
-        if (Vector3::Dot(fn, outward((v[a] + v[b] + v[c]) * (1.0f / 3))) < 0) std::swap(b, c);
+        if (Vector3::Cross(v[b] - v[a], v[c] - v[a]).sqrMagnitude() < 1e-14f) return;  // collapsed at a rounded end
+        if (flip) std::swap(b, c);
         part.triangles.insert(part.triangles.end(), {a, b, c});
     }
     std::vector<Part> parts_;
@@ -436,7 +446,7 @@ Parts Build(const CarDescription& c, float detail) {
         int pi = parts.Get("Mirrors", kMirror);
         float z = zCabinFront - 0.12f;
         for (float sx : {-1.0f, 1.0f})
-            parts.Box(pi, {sx * (s.HalfWidth(z) + 0.06f), s.Top(z) + 0.1f, z}, {0.07f, 0.05f, 0.04f});
+            parts.Box(pi, {sx * (s.HalfWidth(z) * 0.9f + 0.06f), s.Top(z) + 0.05f, z}, {0.07f, 0.05f, 0.04f});
     }
 
     // Interior: floor, dashboard, front seats and (four doors) a rear bench; the driver sits left.
@@ -503,7 +513,7 @@ engine::Mesh ToMesh(const Part& p) {
 
 }  // namespace
 
-void WriteCarBody(const CarDescription& c, engine::ModelWriter& w) {
+void WriteCarBody(const CarDescription& c, int lod, engine::ModelWriter& w) {
     const engine::Material materials[kMatCount] = {
         MakeMaterial("Paint", c.paint, 0.4f, 0.85f),
         MakeMaterial("Window", Color(0.08f, 0.1f, 0.13f, 0.55f), 0.0f, 0.95f, Color(0, 0, 0, 1), true),
@@ -520,17 +530,16 @@ void WriteCarBody(const CarDescription& c, engine::ModelWriter& w) {
     int mat[kMatCount];
     for (int i = 0; i < kMatCount; ++i) mat[i] = w.AddMaterial(materials[i]);
 
-    // Full detail: one node and mesh a part.
-    int lod0 = w.AddNode("LOD0");
-    const Parts full = Build(c, 1.0f);
-    for (const Part& p : full.all()) {
-        if (p.triangles.empty()) continue;
-        int mesh = w.AddMesh(ToMesh(p), {mat[p.material]});
-        w.AddNode(p.name, lod0, Vector3::zero(), engine::Quaternion::identity(), Vector3::one(), mesh);
-    }
-
-    // Lower detail: one mesh, one sub-mesh a material.
-    {
+    if (lod == 0) {
+        // Full detail: one node and mesh a part.
+        const Parts full = Build(c, 1.0f);
+        for (const Part& p : full.all()) {
+            if (p.triangles.empty()) continue;
+            int mesh = w.AddMesh(ToMesh(p), {mat[p.material]});
+            w.AddNode(p.name, -1, Vector3::zero(), engine::Quaternion::identity(), Vector3::one(), mesh);
+        }
+    } else {
+        // Lower detail: one mesh, one sub-mesh a material.
         Parts low = Build(c, 0.4f);
         std::map<int, std::vector<const Part*>> byMat;
         for (const Part& p : low.all())
@@ -554,6 +563,7 @@ void WriteCarBody(const CarDescription& c, engine::ModelWriter& w) {
         }
         w.AddNode("LOD1", -1, Vector3::zero(), engine::Quaternion::identity(), Vector3::one(),
                   w.AddMesh(m, subMats));
+        return;
     }
 
     // Markers for what later fits to the body.
@@ -571,9 +581,9 @@ void WriteCarBody(const CarDescription& c, engine::ModelWriter& w) {
     w.AddNode("ExhaustOutlet", -1, {-c.width / 4, yEx, s.SurfaceZ(c.width / 4, yEx, false) - 0.16f});
 }
 
-std::vector<std::uint8_t> CarBodyGlb(const CarDescription& car) {
+std::vector<std::uint8_t> CarBodyGlb(const CarDescription& car, int lod) {
     engine::ModelWriter w;
-    WriteCarBody(car, w);
+    WriteCarBody(car, lod, w);
     return w.ToGlb();
 }
 

@@ -40,9 +40,10 @@ struct ParseResult {
 };
 ParseResult ParseCarDescription(const nlohmann::json& j);
 
-// Level of detail 0 (every part a named mesh under "LOD0") and 1 (one mesh "LOD1", a
-// sub-mesh a material), plus empty marker nodes (wheels, driver's seat, exhaust tips).
-void WriteCarBody(const CarDescription& car, engine::ModelWriter& writer);
-std::vector<std::uint8_t> CarBodyGlb(const CarDescription& car);
+// Level of detail 0: every part a named node and mesh, plus empty marker nodes (wheels,
+// driver's seat, exhaust outlet). Level 1: one mesh "LOD1", a sub-mesh a material. They are
+// separate files ("<id>.glb", "<id>-LOD1.glb") so that each loads and shows on its own.
+void WriteCarBody(const CarDescription& car, int lod, engine::ModelWriter& writer);
+std::vector<std::uint8_t> CarBodyGlb(const CarDescription& car, int lod);
 
 }  // namespace modelgen

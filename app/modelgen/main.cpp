@@ -1,6 +1,6 @@
 // Writes the car bodies from their descriptions:
 //   modelgen <content folder> [<output folder>]
-// reads <content>/Cars/Bodies/*.car.json and writes <output>/Cars/Bodies/<id>.glb (the output
+// reads <content>/Cars/Bodies/*.car.json and writes <output>/Cars/Bodies/<id>.glb and <id>-LOD1.glb (the output
 // folder is the content folder when not given).
 #include <algorithm>
 #include <cstdio>
@@ -41,13 +41,15 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
-        auto bytes = modelgen::CarBodyGlb(*r.car);
-        fs::path target = out / "Cars" / "Bodies" / (r.car->id + ".glb");
-        std::ofstream o(target, std::ios::binary);
-        o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!o) {
-            std::fprintf(stderr, "modelgen: cannot write %s\n", target.string().c_str());
-            ++failed;
+        for (int lod = 0; lod < 2; ++lod) {
+            auto bytes = modelgen::CarBodyGlb(*r.car, lod);
+            fs::path target = out / "Cars" / "Bodies" / (r.car->id + (lod == 0 ? ".glb" : "-LOD1.glb"));
+            std::ofstream o(target, std::ios::binary);
+            o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!o) {
+                std::fprintf(stderr, "modelgen: cannot write %s\n", target.string().c_str());
+                ++failed;
+            }
         }
     }
     return failed == 0 ? 0 : 1;

@@ -56,14 +56,16 @@ TEST_F(CarBodyTest, GenerationIsRepeatableAndMatchesTheCommittedModels) {
     for (const auto& f : Descriptions()) {
         SCOPED_TRACE(f.filename().string());
         auto car = Load(f);
-        auto first = modelgen::CarBodyGlb(car);
-        EXPECT_EQ(first, modelgen::CarBodyGlb(car));
-        EXPECT_EQ(first, ReadBytes(f.parent_path() / (car.id + ".glb")))
-            << "the committed model differs from what modelgen writes: run modelgen content";
+        for (int lod = 0; lod < 2; ++lod) {
+            auto first = modelgen::CarBodyGlb(car, lod);
+            EXPECT_EQ(first, modelgen::CarBodyGlb(car, lod));
+            EXPECT_EQ(first, ReadBytes(f.parent_path() / (car.id + (lod == 0 ? ".glb" : "-LOD1.glb"))))
+                << "the committed model differs from what modelgen writes: run modelgen content";
+        }
     }
 }
 
-TEST_F(CarBodyTest, BodiesLoadWithTheirNamedPartsAndTwoLevelsOfDetail) {
+TEST_F(CarBodyTest, BodiesLoadWithTheirNamedPartsAndALowerLevelOfDetail) {
     for (const auto& f : Descriptions()) {
         auto car = Load(f);
         SCOPED_TRACE(car.id);
@@ -71,8 +73,7 @@ TEST_F(CarBodyTest, BodiesLoadWithTheirNamedPartsAndTwoLevelsOfDetail) {
         engine::GameObject* prefab = engine::Resources::LoadPrefab("Cars/Bodies/" + car.id);
         ASSERT_NE(prefab, nullptr);
         EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
-        engine::Transform* lod0 = prefab->transform()->Find("LOD0");
-        ASSERT_NE(lod0, nullptr);
+        engine::Transform* lod0 = prefab->transform();
 
         std::vector<std::pair<std::string, std::string>> parts = {
             {"Body", "Paint"},           {"Window", "Window"},         {"Bonnet", "Paint"},
@@ -99,17 +100,23 @@ TEST_F(CarBodyTest, BodiesLoadWithTheirNamedPartsAndTwoLevelsOfDetail) {
             EXPECT_EQ(renderer->sharedMaterials[0]->name, material);
         }
         for (int i = 0; i < lod0->childCount(); ++i)
-            full += Triangles(*lod0->GetChild(i)->GetComponent<engine::MeshFilter>()->sharedMesh);
+            if (auto* filter = lod0->GetChild(i)->GetComponent<engine::MeshFilter>())
+                full += Triangles(*filter->sharedMesh);
         EXPECT_GE(full, 2000u);
         EXPECT_LE(full, 20000u);
 
-        engine::Transform* lod1 = prefab->transform()->Find("LOD1");
+        for (const char* marker : {"WheelFL", "WheelFR", "WheelRL", "WheelRR", "DriverSeat", "ExhaustOutlet"})
+            EXPECT_NE(prefab->transform()->Find(marker), nullptr) << marker;
+
+        engine::GameObject* lower = engine::Resources::LoadPrefab("Cars/Bodies/" + car.id + "-LOD1");
+        ASSERT_NE(lower, nullptr);
+        EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+        engine::Transform* lod1 = lower->transform()->Find("LOD1");
         ASSERT_NE(lod1, nullptr);
         auto* low = lod1->GetComponent<engine::MeshFilter>();
         ASSERT_TRUE(low && low->sharedMesh);
         EXPECT_LT(Triangles(*low->sharedMesh), full / 2);
-        for (const char* marker : {"WheelFL", "WheelFR", "WheelRL", "WheelRR", "DriverSeat", "ExhaustOutlet"})
-            EXPECT_NE(prefab->transform()->Find(marker), nullptr) << marker;
+        EXPECT_GE(low->sharedMesh->subMeshCount(), 9);  // paint, glass, four lamps, interior, mirror, exhaust
     }
 }
 
