@@ -6,6 +6,7 @@
 
 #include "engine/core/Coroutine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -21,7 +22,9 @@
 #include "game/Common/PlayerSettings/GameSettings.h"
 #include "game/Common/PlayerSettings/UI/ControlsSettingsController.h"
 #include "game/Common/UI/BlackFade.h"
+#include "game/Common/UI/RemotePlayerIdUI.h"
 #include "game/Common/Util/PerRun.h"
+#include "game/Game-Files/Scripts/UI/Screens/GameplayUI.h"
 #include "game/SimpleCharacterController/CharacterController.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/VehicleController/AI/KVTAICarDriver.h"
@@ -157,12 +160,24 @@ void CarController::Start() {
     }
     if (IsAICar) {
         go->set_name("BOT_" + go->name());
+        AddNameTag();
         MarkAsBot();
     } else {
         go->set_name("Remote_" + std::to_string(OwnerActor()) + "_" + go->name());
     }
     Dress();
     networkLastReceivedTime = NetworkTime();
+}
+
+void CarController::AddNameTag() {
+    GameplayUI* ui = GameplayUI::Instance();
+    engine::GameObject* prefab = ui ? ui->RemotePlayerIdUIPrefab.get() : nullptr;
+    if (!prefab) return;
+    engine::GameObject* tag = engine::Instantiate(prefab, ui->RemotePlayerUIContainer.get());
+    auto* id = tag ? tag->GetComponentInChildren<XQ::Common::UI::RemotePlayerIdUI>(true) : nullptr;
+    if (!id) return;
+    // The in-room players' colours are not at hand here; a bot's tag is white.
+    id->SetTarget(transform(), NickName, engine::Color::white(), -1, 2.0f, Vector3(0, 35, 0));
 }
 
 void CarController::Dress() {

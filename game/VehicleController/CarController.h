@@ -123,6 +123,7 @@ private:
     // The owner's actor number of the car's networked object; 0 without one.
     int OwnerActor() const;
     void Dress();
+    void AddNameTag();
     void FlipNow();
 
     engine::Ref<engine::Rigidbody> rigid;
