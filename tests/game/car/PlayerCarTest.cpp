@@ -342,3 +342,22 @@ TEST_F(PlayerCarTest, AnotherPlayersCreationDataIsCheckedBeforeItDressesTheCar) 
         engine::Object::DestroyImmediate(car->gameObject());
     }
 }
+
+TEST_F(PlayerCarTest, AForcedResetRightsTheCarOnlyAtFiveKilometresAnHourOrLess) {
+    for (float speed : {5.0f, 5.01f}) {
+        CarController* car = LocalCar();
+        engine::Transform* t = car->transform();
+        t->set_rotation(Quaternion::Euler(0, 40, 90));
+        const Vector3 start = t->position();
+        car->CarScript->speed = speed;
+        car->ResetCar(true);
+        engine::PlayerLoop::StepSeconds(0.35f);  // the screen is black after 0.3 s
+        const bool reset = t->position().y > start.y + 2.0f;
+        EXPECT_EQ(reset, speed <= 5.0f) << speed;
+        if (reset) {
+            EXPECT_FLOAT_EQ(car->resetTime, 0.0f);
+        }
+        engine::PlayerLoop::StepSeconds(1.0f);
+        engine::Object::DestroyImmediate(car->gameObject());
+    }
+}
