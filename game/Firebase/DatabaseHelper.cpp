@@ -49,6 +49,11 @@ private:
     std::vector<engine::backend::ListenerHandle> listeners_;
 };
 
+std::function<bool()>& ConnectivitySlot() {
+    static std::function<bool()> connected;
+    return connected;
+}
+
 std::shared_ptr<DatabaseHelper::Client>& ClientSlot() {
     static std::shared_ptr<DatabaseHelper::Client> client;
     static const bool hooked = [] {
@@ -76,8 +81,17 @@ void DatabaseHelper::SetClient(std::shared_ptr<Client> client) {
     ClientSlot() = std::move(client);
 }
 
+void DatabaseHelper::SetConnectivity(std::function<bool()> isConnected) {
+    ConnectivitySlot() = std::move(isConnected);
+}
+
+bool DatabaseHelper::Connected() {
+    return ConnectivitySlot() ? ConnectivitySlot()() : Common::InternetChecker::IsConnected();
+}
+
 void DatabaseHelper::ResetStatics() {
     ClientSlot().reset();
+    ConnectivitySlot() = nullptr;
 }
 
 void DatabaseHelper::Post(VoidCallback callback) {
@@ -128,7 +142,7 @@ void DatabaseHelper::CheckIfReferenceExists(const std::string& location, Boolean
         return Post(std::move(onFailed));
     }
     DebugLogger.Log(":CheckIfReferenceExists : Checking for internet connection...");
-    if (!Common::InternetChecker::IsConnected()) {
+    if (!Connected()) {
         DebugLogger.LogError(":CheckIfReferenceExists : No internet connection available, Invoking onFailed...");
         return Post(std::move(onFailed));
     }
@@ -169,7 +183,7 @@ void DatabaseHelper::GetInt(const std::string& location, IntegerCallback onSucce
         return Post(std::move(onFailed));
     }
     DebugLogger.Log(":GetInt : Checking for internet connection...");
-    if (!Common::InternetChecker::IsConnected()) {
+    if (!Connected()) {
         DebugLogger.LogError(":GetInt : No internet connection available, Invoking onFailed...");
         return Post(std::move(onFailed));
     }
@@ -226,7 +240,7 @@ void DatabaseHelper::GetData(const std::string& location, std::function<void()> 
         return Post(std::move(onFailed));
     }
     DebugLogger.Log(":GetDataFromLocation : Checking for internet connection.");
-    if (!Common::InternetChecker::IsConnected()) {
+    if (!Connected()) {
         DebugLogger.LogError(":GetDataFromLocation : No internet connection available, Invoking onFailed...");
         return Post(std::move(onFailed));
     }

@@ -44,6 +44,8 @@ public:
     };
     // Null goes back to the game's backend database (also done by the engine reset).
     static void SetClient(std::shared_ptr<Client> client);
+    // Whether the phone is online; null goes back to the internet checker's answer.
+    static void SetConnectivity(std::function<bool()> isConnected);
 
     static void CheckIfReferenceExists(const std::string& location, BooleanCallback onSuccess,
                                        VoidCallback onFailed, bool subscribeToValueChanges);
@@ -68,6 +70,7 @@ private:
     static void GetData(const std::string& location, std::function<void()> onNoData, JsonSink onData,
                         VoidCallback onFailed, bool subscribeToValueChanges);
     static void Post(VoidCallback callback);
+    static bool Connected();
 };
 
 template <class T>
