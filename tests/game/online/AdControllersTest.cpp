@@ -2,6 +2,9 @@
 
 #include "AdsWorld.h"
 #include "engine/ads/AppStateEventNotifier.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
 
 using namespace std::chrono_literals;
 
@@ -139,4 +142,21 @@ TEST_F(AdControllersTest, AFailedStartCanBeTriedAgain) {
     EXPECT_TRUE(logs.Contains("Google Mobile Ads initialization failed."));
     EXPECT_FALSE(GoogleMobileAdsController::initializationState().has_value());
     EXPECT_FALSE(logs.Contains("Loading interstitial ad."));
+}
+
+TEST_F(AdControllersTest, TheStartUpPrefabWiresEveryKindAndALaterSceneFindsIt) {
+    engine::GameObject* prefab = engine::Resources::LoadPrefab("ads/AdsManager");
+    ASSERT_NE(prefab, nullptr);
+    engine::GameObject* ads = engine::Instantiate(prefab);
+    Seconds(1.5f);
+    auto* started = ads->GetComponent<GoogleMobileAdsController>();
+    ASSERT_NE(started, nullptr);
+    for (bool loaded : {started->AppOpenAdController->IsLoaded, started->InterstitialAd->IsLoaded,
+                        started->RewardedAd->IsLoaded, started->RewardedInterstitialAd->IsLoaded})
+        EXPECT_TRUE(loaded);
+    // A facade of another scene, with no start-up component of its own.
+    engine::Object::DestroyImmediate(ads->GetComponent<XQ::Ads::AdsHelper>());
+    engine::GameObject::Create("Gameplay-Ads")->AddComponent<XQ::Ads::AdsHelper>();
+    EXPECT_TRUE(XQ::Ads::AdsHelper::ShowInterstitialByOrder(false, "load_scene"));
+    EXPECT_EQ(Showing(), "Interstitial");
 }

@@ -19,7 +19,11 @@ void AdsHelper::ResetStatics() {
 
 GoogleMobileAdsController* AdsHelper::Controller() {
     AdsHelper* helper = Instance();
-    return helper ? helper->AdsController.get() : nullptr;
+    if (!helper) return nullptr;
+    // The start-up component is kept across scene loads; a later scene's facade, which cannot
+    // point at it in its file, finds it.
+    if (!helper->AdsController) helper->AdsController = Common::detail::FindLiveComponent<GoogleMobileAdsController>();
+    return helper->AdsController.get();
 }
 
 bool AdsHelper::ShowInterstitial(const std::string&, bool showEveryNTimes, const std::string& placement) {

@@ -3,7 +3,8 @@
 // paced), app-open adverts, rewarded adverts with a fixed fallback order, and rewarded
 // interstitials. Every call answers at once whether an advert was shown and logs an analytics
 // event carrying the placement (the short name of the place in the game that asked). A scene
-// that shows adverts holds one instance, pointing at the ads start-up component.
+// that shows adverts holds one instance, pointing at the ads start-up component (or finding it
+// when it came from an earlier scene). The start-up prefab is "ads/AdsManager".
 //
 //   XQ::Ads::AdsHelper::ShowInterstitialByOrder(true, "main_play");
 //   XQ::Ads::AdsHelper::ShowRewardedByOrder("in_game_car_unlock", [] { UnlockCar(); });
