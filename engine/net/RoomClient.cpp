@@ -504,10 +504,10 @@ void RoomClient::HandlePacket(WireReader& r) {
         }
         case RoomOp::RoomPropsChanged: {
             need_room("RoomPropsChanged");
-            r.Int(0, kMaxActorNumber);
+            int sender = static_cast<int>(r.Int(0, kMaxActorNumber));
             PropertyTable changed = r.Table();
             ApplyTable(room_->custom_properties, changed);
-            Emit([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changed); });
+            Emit([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdateBy(sender, changed); });
             return;
         }
         case RoomOp::PlayerPropsChanged: {
@@ -642,6 +642,7 @@ void RoomClient::OnOpFailed(WireReader& r) {
             break;
         default:
             Log::Warning("[RoomClient] " + std::string(RoomOpName(op)) + " failed: " + message);
+            Emit([&](RoomCallbacks& t) { t.OnRequestRefused(static_cast<int>(op), code, message); });
             break;
     }
 }

@@ -124,8 +124,10 @@ public:
     // Removes a key from the local player's table here only; nothing is sent.
     void RemoveLocalPlayerPropertyLocally(const std::string& key);
     bool SetScore(int score);
-    // Accepted by the server from the master, or from the master's next player for himself.
+    // Accepted by the server from the master, or from the master's next player for himself once
+    // the server has had no game message from the master for its master-silence time.
     bool SetMasterClient(int actor);
+    // Accepted by the server from the master only.
     bool SetRoomOpen(bool open);
     bool SetRoomVisible(bool visible);
 
