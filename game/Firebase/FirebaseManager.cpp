@@ -90,7 +90,9 @@ void FirebaseManager::Init() {
         return;
     }
     isInitializing_ = true;
-    DebugLogger.LogLevel = Common::DebugLogger::LoggingLevel::ErrorsOnly;
+    // Written only when it differs: a check's completion may be reading it on its worker.
+    if (DebugLogger.LogLevel != Common::DebugLogger::LoggingLevel::ErrorsOnly)
+        DebugLogger.LogLevel = Common::DebugLogger::LoggingLevel::ErrorsOnly;
     DebugLogger.Log("[FirebaseManager]::Init()");
     isInitialized_ = true;
     isInitializing_ = false;

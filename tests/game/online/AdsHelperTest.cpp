@@ -69,10 +69,15 @@ TEST_F(AdsHelperTest, EachCallFallsBackInItsFixedOrder) {
 TEST_F(AdsHelperTest, WatchedRewardIsGrantedOncePerShowing) {
     Start({true, true, true, true});
     int earned = 0;
-    ASSERT_TRUE(AdsHelper::ShowRewardedByOrder("fuel", [&earned] { ++earned; }));
+    bool onMainThreadInAFrame = false;
+    ASSERT_TRUE(AdsHelper::ShowRewardedByOrder("fuel", [&] {
+        ++earned;
+        onMainThreadInAFrame = engine::MainThread::IsMainThread() && engine::PlayerLoop::inFrame();
+    }));
     EXPECT_EQ(earned, 0);  // only when watched to its end
     Seconds(1.5f);         // the countdown ends, the card closes and the next advert loads
     EXPECT_EQ(earned, 1);
+    EXPECT_TRUE(onMainThreadInAFrame);
     EXPECT_EQ(AdEvents(), (std::vector<std::string>{"rewarded_ad_show:fuel", "rewarded_ad_earned:fuel"}));
     ASSERT_TRUE(AdsHelper::ShowRewardedByOrder([&earned] { ++earned; }));  // another showing earns again
     Seconds(1.5f);
