@@ -64,19 +64,29 @@ TEST_F(AdsWorld, ABannerLoadedWhileItsObjectIsInactiveIsHidden) {
     EXPECT_TRUE(banner->bannerView()->onScreen());
 }
 
-TEST_F(AdsWorld, ACustomBannerLoadsOnlyOnceTheSdkHasStarted) {
+TEST_F(AdsWorld, BannersLoadOnlyOnceTheSdkHasStarted) {
     engine::GameObject* go = engine::GameObject::Create("PlayBanner");
-    auto* banner = go->AddComponent<BannerViewControllerCustom>();
-    banner->AdUnitIdAndroid = "custom-unit";
-    banner->Position = BannerAdPosition::TopLeft;
-    banner->CustomPositionOffset = {10, 20};
+    auto* custom = go->AddComponent<BannerViewControllerCustom>();
+    custom->AdUnitIdAndroid = "custom-unit";
+    custom->Position = BannerAdPosition::TopLeft;
+    custom->CustomPositionOffset = {10, 20};
+    auto* standard = engine::GameObject::Create("MenuBanner")->AddComponent<BannerViewController>();
+    standard->AdUnitIdAndroid = "banner-unit";
+    standard->Show();  // a screen asking before there is a banner: nothing happens yet
     Seconds(2.0f);
-    EXPECT_EQ(banner->bannerView(), nullptr);
+    EXPECT_EQ(custom->bannerView(), nullptr);
+    EXPECT_EQ(standard->bannerView(), nullptr);
     EXPECT_FALSE(logs.Contains("Loading banner ad."));
     MakeAds();
     Seconds(2.0f);
-    ASSERT_NE(banner->bannerView(), nullptr);
-    EXPECT_TRUE(banner->IsLoaded);
-    EXPECT_EQ(banner->bannerView()->adSize(), engine::ads::AdSize(300, 250));
+    for (BannerViewControllerBase* banner : {static_cast<BannerViewControllerBase*>(custom),
+                                             static_cast<BannerViewControllerBase*>(standard)}) {
+        ASSERT_NE(banner->bannerView(), nullptr);
+        EXPECT_TRUE(banner->IsLoaded);
+        EXPECT_TRUE(banner->bannerView()->onScreen());
+    }
+    EXPECT_EQ(custom->bannerView()->adSize(), engine::ads::AdSize(300, 250));
+    EXPECT_EQ(standard->bannerView()->adSize(), engine::ads::AdSize::Banner());
+    EXPECT_EQ(standard->ShowRequests, 1);
     EXPECT_TRUE(logs.Contains("calculated pos in dip: (10, 20)"));
 }

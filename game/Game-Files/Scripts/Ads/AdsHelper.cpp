@@ -1,6 +1,7 @@
 #include "game/Game-Files/Scripts/Ads/AdsHelper.h"
 
 #include "engine/core/PlayerLoop.h"
+#include "game/Common/Util/PerRun.h"
 #include "game/Firebase/AnalyticsMan.h"
 #include "game/Game-Files/Scripts/Ads/RewardOnce.h"
 
@@ -11,10 +12,35 @@ const bool resetHooked = [] {
     engine::PlayerLoop::AddResetHook([] { AdsHelper::ResetStatics(); });
     return true;
 }();
+
+struct Answers {
+    AdsHelper::Answer interstitial;
+    AdsHelper::Answer appOpen;
+};
+Answers& TestAnswers() {
+    static Common::PerRun<Answers> answers;
+    return answers.get();
+}
 }  // namespace
 
 void AdsHelper::ResetStatics() {
     _interstitialCallCount = 0;
+}
+
+void AdsHelper::SetAnswers(Answer interstitial, Answer appOpen) {
+    TestAnswers() = {std::move(interstitial), std::move(appOpen)};
+}
+
+bool AdsHelper::InterstitialShows(const std::string& placement) {
+    if (TestAnswers().interstitial) return TestAnswers().interstitial(placement);
+    GoogleMobileAdsController* c = Controller();
+    return c && c->InterstitialAd && c->InterstitialAd->ShowAd();
+}
+
+bool AdsHelper::AppOpenShows(const std::string& placement) {
+    if (TestAnswers().appOpen) return TestAnswers().appOpen(placement);
+    GoogleMobileAdsController* c = Controller();
+    return c && c->AppOpenAdController && c->AppOpenAdController->ShowAd();
 }
 
 GoogleMobileAdsController* AdsHelper::Controller() {
@@ -27,14 +53,12 @@ GoogleMobileAdsController* AdsHelper::Controller() {
 }
 
 bool AdsHelper::ShowInterstitial(const std::string&, bool showEveryNTimes, const std::string& placement) {
-    GoogleMobileAdsController* c = Controller();
-    InterstitialAdController* interstitial = c ? c->InterstitialAd.get() : nullptr;
-    if (!showEveryNTimes) return interstitial && interstitial->ShowAd();
+    if (!showEveryNTimes) return InterstitialShows(placement);
     if (_interstitialCallCount % N != 0) {
         ++_interstitialCallCount;
         return false;
     }
-    if (!interstitial || !interstitial->ShowAd()) return false;  // the next paced call tries again
+    if (!InterstitialShows(placement)) return false;  // the next paced call tries again
     ++_interstitialCallCount;
     AnalyticsMan::LogEvent("interstitial_ad", "placement", placement);
     return true;
@@ -45,8 +69,7 @@ bool AdsHelper::ShowInterstitialByOrder(bool showEveryNTimes, const std::string&
 }
 
 bool AdsHelper::ShowAppOpen(const std::string& placement) {
-    GoogleMobileAdsController* c = Controller();
-    if (c && c->AppOpenAdController && c->AppOpenAdController->ShowAd()) {
+    if (AppOpenShows(placement)) {
         AnalyticsMan::LogEvent("app_open_ad_show", "placement", placement);
         return true;
     }

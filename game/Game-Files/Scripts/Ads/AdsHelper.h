@@ -9,6 +9,7 @@
 //   XQ::Ads::AdsHelper::ShowInterstitialByOrder(true, "main_play");
 //   XQ::Ads::AdsHelper::ShowRewardedByOrder("in_game_car_unlock", [] { UnlockCar(); });
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -44,10 +45,18 @@ public:
 
     // Paced calls so far in this run (shared by every caller).
     static int32_t interstitialCallCount() { return _interstitialCallCount; }
+    // Answers in place of the interstitial and app-open controllers (tests of the screens that
+    // ask for adverts): each gets the placement and says whether its advert showed. Pacing,
+    // fallbacks and events work as with the controllers. Null restores the controllers; the
+    // engine reset does too.
+    using Answer = std::function<bool(const std::string& placement)>;
+    static void SetAnswers(Answer interstitial, Answer appOpen);
     static void ResetStatics();
 
 private:
     static GoogleMobileAdsController* Controller();
+    static bool InterstitialShows(const std::string& placement);
+    static bool AppOpenShows(const std::string& placement);
     static inline int32_t _interstitialCallCount = 0;
 };
 

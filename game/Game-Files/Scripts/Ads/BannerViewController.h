@@ -1,6 +1,6 @@
 #pragma once
-// A standard or adaptive banner at one of the SDK's anchor positions, loaded when its scene
-// starts.
+// A standard or adaptive banner at one of the SDK's anchor positions, loaded once its scene has
+// started and the SDK with it.
 #include "engine/core/Registry.h"
 #include "game/Game-Files/Scripts/Ads/BannerViewControllerBase.h"
 
@@ -10,8 +10,6 @@ public:
     engine::ads::AdPosition Position = engine::ads::AdPosition::Bottom;
     bool IsAdaptive = false;
     ENGINE_FIELDS(AdUnitIdAndroid, AdUnitIdIos, Position, IsAdaptive)
-
-    void Start() override { LoadAd(); }
 
 protected:
     std::shared_ptr<engine::ads::BannerView> MakeView() override;

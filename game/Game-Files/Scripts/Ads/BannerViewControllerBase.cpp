@@ -2,6 +2,19 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "game/Game-Files/Scripts/Ads/GoogleMobileAdsController.h"
+
+void BannerViewControllerBase::Start() {
+    if (GoogleMobileAdsController::IsInitialized())
+        LoadAd();
+    else
+        StartCoroutine(LoadWhenInitialized());
+}
+
+engine::Coroutine BannerViewControllerBase::LoadWhenInitialized() {
+    co_await engine::WaitUntil{[] { return GoogleMobileAdsController::IsInitialized(); }};
+    LoadAd();
+}
 
 void BannerViewControllerBase::LoadAd() {
     CancelInvoke("LoadAd");
@@ -48,6 +61,11 @@ void BannerViewControllerBase::RegisterHandlers(engine::ads::BannerView& view) {
 }
 
 void BannerViewControllerBase::Show() {
+    ++ShowRequests;
+    ShowView();
+}
+
+void BannerViewControllerBase::ShowView() {
     if (!bannerView_) return;
     engine::Log::Info("Showing banner view.");
     bannerView_->Show();

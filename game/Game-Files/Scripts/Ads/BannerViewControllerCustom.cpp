@@ -1,16 +1,5 @@
 #include "game/Game-Files/Scripts/Ads/BannerViewControllerCustom.h"
 
-#include "game/Game-Files/Scripts/Ads/GoogleMobileAdsController.h"
-
-void BannerViewControllerCustom::Start() {
-    StartCoroutine(LoadWhenInitialized());
-}
-
-engine::Coroutine BannerViewControllerCustom::LoadWhenInitialized() {
-    co_await engine::WaitUntil{[] { return GoogleMobileAdsController::IsInitialized(); }};
-    LoadAd();
-}
-
 std::shared_ptr<engine::ads::BannerView> BannerViewControllerCustom::MakeView() {
     const int widthPx = AdmobBannerAdPositionExtensions::DipToPixels(CustomSize.x);
     const int heightPx = AdmobBannerAdPositionExtensions::DipToPixels(CustomSize.y);

@@ -1,7 +1,6 @@
 #pragma once
 // A banner of a custom size in dp, placed at an anchor of the safe area with an offset. It
 // loads only once the advertising SDK has started.
-#include "engine/core/Coroutine.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Vector2Int.h"
 #include "game/Game-Files/Scripts/Ads/AdmobBannerAdPositionExtensions.h"
@@ -15,11 +14,6 @@ public:
     engine::Vector2Int CustomPositionOffset{0, 0};
     ENGINE_FIELDS(AdUnitIdAndroid, AdUnitIdIos, Position, CustomSize, CustomPositionOffset)
 
-    void Start() override;
-
 protected:
     std::shared_ptr<engine::ads::BannerView> MakeView() override;
-
-private:
-    engine::Coroutine LoadWhenInitialized();
 };
