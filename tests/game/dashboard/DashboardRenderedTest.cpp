@@ -6,7 +6,6 @@
 
 #include "DashboardTestUtil.h"
 #include "engine/render/ScreenCapture.h"
-#include "engine/render/Window.h"
 #include "game/Common/Util/Localization/LanguageSelector.h"
 
 using XQ::LanguageSelector;
@@ -15,26 +14,8 @@ using XQ::Common::Settings::SpeedUnits;
 
 namespace {
 
-class DashboardRenderedTest : public DashboardTest {
+class DashboardRenderedTest : public DashboardFixture<UiWindowTest<800, 600>> {
 protected:
-    void SetUp() override {
-        DashboardTest::SetUp();
-        engine::WindowOptions o;
-        o.hidden = true;
-        o.width = 800;
-        o.height = 600;
-        o.vsync = false;
-        if (!engine::Window::Open(o)) {
-            if (!engine::Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
-            FAIL() << "a display exists but no OpenGL context could be made";
-        }
-        engine::Screen::SetSize(800, 600);
-    }
-    void TearDown() override {
-        engine::Window::Close();
-        DashboardTest::TearDown();
-    }
-
     static bool IsLabelColour(engine::Color c) { return c.r > 0.8f && c.g > 0.6f && c.b < 0.4f; }
 };
 
@@ -65,12 +46,7 @@ TEST_F(DashboardRenderedTest, GaugesDrawInEnglishAndArabic) {
         Frames(5);  // a refresh frame among them
         ASSERT_EQ(d->SpeedLabel->text, c.speed);
         ASSERT_EQ(d->GearLabel->text, "4");
-        std::shared_ptr<engine::Texture2D> shot;
-        int grab = engine::PlayerLoop::AddSystem(
-            engine::LoopPhase::EndOfFrame, "grab",
-            [&] { shot = engine::ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-        Frames(1);
-        engine::PlayerLoop::RemoveSystem(grab);
+        std::shared_ptr<engine::Texture2D> shot = Frame();
         ASSERT_NE(shot, nullptr);
         const auto path = std::filesystem::temp_directory_path() /
                           (std::to_string(::getpid()) + "-" + c.file);

@@ -13,16 +13,22 @@
 #include "game/VehicleController/CarDashboard.h"
 #include "tests/engine/ui/UiTestUtil.h"
 
-class DashboardTest : public UiTest {
+// Over UiTest, or over UiWindowTest for the rendered tests.
+template <class Base>
+class DashboardFixture : public Base {
 protected:
+    using Base::Box;
+    using Base::MakeCanvas;
+    using Base::MakeRect;
+
     void SetUp() override {
-        UiTest::SetUp();
+        Base::SetUp();
         engine::PlayerPrefs::OpenInMemory();
         engine::PlayerPrefs::DeleteAll();
     }
     void TearDown() override {
         engine::PlayerPrefs::DeleteAll();
-        UiTest::TearDown();
+        Base::TearDown();
     }
 
     static void Frames(int n) { engine::PlayerLoop::Step(n, 1.0f / 60.0f); }
@@ -31,7 +37,7 @@ protected:
         return Box(name, parent ? parent : canvas->transform(), pos, size)->gameObject();
     }
     engine::Text* Label(const char* name, engine::Vector2 pos, engine::Vector2 size, int fontSize) {
-        auto* t = Part(name, pos, size)->AddComponent<engine::Text>();
+        auto* t = Part(name, pos, size)->template AddComponent<engine::Text>();
         t->fontSize = fontSize;
         t->alignment = engine::TextAnchor::MiddleCenter;
         t->color = engine::Color(1.0f, 0.85f, 0.2f, 1.0f);
@@ -39,7 +45,7 @@ protected:
     }
     engine::Image* Bar(const char* name, engine::Vector2 pos, engine::Vector2 size, engine::Color colour,
                        engine::Transform* parent = nullptr) {
-        auto* img = Part(name, pos, size, parent)->AddComponent<engine::Image>();
+        auto* img = Part(name, pos, size, parent)->template AddComponent<engine::Image>();
         img->color = colour;
         img->type = engine::Image::Type::Filled;
         img->fillMethod = engine::Image::FillMethod::Horizontal;
@@ -49,21 +55,21 @@ protected:
     engine::GameObject* Panel(const char* name, engine::Vector2 pos, engine::Vector2 size,
                               engine::Color colour = engine::Color(0.15f, 0.15f, 0.18f, 1)) {
         engine::GameObject* go = Part(name, pos, size);
-        go->AddComponent<engine::Image>()->color = colour;
+        go->template AddComponent<engine::Image>()->color = colour;
         return go;
     }
     // A white needle turning about its foot at `pos` from the canvas centre.
     engine::GameObject* Needle(const char* name, engine::Vector2 pos, float length) {
         engine::RectTransform* rt = MakeRect(name, canvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, pos,
                                              {6, length}, {0.5f, 0.0f});
-        rt->gameObject()->AddComponent<engine::Image>()->color = engine::Color::white();
+        rt->gameObject()->template AddComponent<engine::Image>()->color = engine::Color::white();
         return rt->gameObject();
     }
 
     // Builds every gauge and control group the dashboard knows.
     XQ::VehicleController::CarDashboard* MakeDashboard() {
         canvas = MakeCanvas();
-        auto* d = canvas->gameObject()->AddComponent<XQ::VehicleController::CarDashboard>();
+        auto* d = canvas->gameObject()->template AddComponent<XQ::VehicleController::CarDashboard>();
         Panel("RpmDial", {-250, 40}, {220, 220});
         Panel("SpeedDial", {250, 40}, {220, 220});
         d->RpmNeedle = Needle("RpmNeedle", {-250, 40}, 95);
@@ -80,7 +86,7 @@ protected:
         d->GyroBrakeBttn = Panel("GyroBrake", {-230, -230}, {80, 80}, engine::Color(0.6f, 0.1f, 0.4f, 1));
         d->SteeringButtons = Panel("SteeringButtons", {-280, 230}, {180, 70}, engine::Color(0.2f, 0.4f, 0.2f, 1));
         engine::GameObject* wheel = Panel("Wheel", {-200, 0}, {200, 200}, engine::Color(0.5f, 0.5f, 0.55f, 1));
-        d->SteeringWheel = wheel->AddComponent<UISteeringWheelController>();
+        d->SteeringWheel = wheel->template AddComponent<UISteeringWheelController>();
         engine::UiSystem::UpdateLayout();
         d->UpdateCarControls();  // the fields were set after its creation
         return d;
@@ -88,8 +94,8 @@ protected:
     // A car whose values only the test sets.
     XQ::VehicleController::CarController* MakeCar() {
         engine::GameObject* go = engine::GameObject::Create("Car");
-        auto* wrapper = go->AddComponent<XQ::VehicleController::CarController>();
-        car = go->AddComponent<TorvaCarControllerV>();
+        auto* wrapper = go->template AddComponent<XQ::VehicleController::CarController>();
+        car = go->template AddComponent<TorvaCarControllerV>();
         car->set_enabled(false);
         return wrapper;
     }
@@ -97,3 +103,5 @@ protected:
     engine::Canvas* canvas = nullptr;
     TorvaCarControllerV* car = nullptr;
 };
+
+using DashboardTest = DashboardFixture<UiTest>;
