@@ -14,13 +14,6 @@ NetworkingMan::SentObserver& Observer() {
     return observer.get();
 }
 
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 engine::HttpParams ToParams(const Common::StringKeyValueDict& dict) {
     engine::HttpParams params;
     params.reserve(dict.List.size());
@@ -79,6 +72,13 @@ void Deliver(const char* tag, const engine::HttpResponse& r, const RequestResult
 
 }  // namespace
 
+std::string detail::Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 const Common::DebugLogger& NetworkingMan::DebugLogger() {
     static const Common::DebugLogger logger("", Common::DebugLogger::LoggingLevel::ErrorsOnly, true);
     return logger;
@@ -94,27 +94,6 @@ void NetworkingMan::ResetStatics() {
 }
 
 // ---- GET ---------------------------------------------------------------------------------
-
-HttpGetRequest& HttpGetRequest::SetUrl(std::string_view url) {
-    Url = Trim(url);
-    return *this;
-}
-HttpGetRequest& HttpGetRequest::AddParameter(std::string name, std::string value) {
-    Parameters.Add(std::move(name), std::move(value));
-    return *this;
-}
-HttpGetRequest& HttpGetRequest::Then(RequestResult callback) {
-    onComplete = std::move(callback);
-    return *this;
-}
-HttpGetRequest& HttpGetRequest::Catch(RequestError callback) {
-    onFailed = std::move(callback);
-    return *this;
-}
-HttpGetRequest& HttpGetRequest::Limit(RequestLimits limits) {
-    limits_ = limits;
-    return *this;
-}
 
 std::string HttpGetRequest::FullUrl() const {
     if (Parameters.List.empty()) return Url;
@@ -151,27 +130,6 @@ AsyncTask<RawAnswer> HttpGetRequest::SendRawAsync() {
 }
 
 // ---- POST --------------------------------------------------------------------------------
-
-HttpPostRequest& HttpPostRequest::SetUrl(std::string_view url) {
-    Url = Trim(url);
-    return *this;
-}
-HttpPostRequest& HttpPostRequest::AddParameter(std::string name, std::string value) {
-    Parameters.Add(std::move(name), std::move(value));
-    return *this;
-}
-HttpPostRequest& HttpPostRequest::Then(RequestResult callback) {
-    onComplete = std::move(callback);
-    return *this;
-}
-HttpPostRequest& HttpPostRequest::Catch(RequestError callback) {
-    onFailed = std::move(callback);
-    return *this;
-}
-HttpPostRequest& HttpPostRequest::Limit(RequestLimits limits) {
-    limits_ = limits;
-    return *this;
-}
 
 void HttpPostRequest::Send() {
     Run("[HttpPostRequest]: ", engine::HttpRequest::PostForm(Url, ToParams(Parameters)), limits_,

@@ -58,24 +58,57 @@ struct RawAnswer {
     std::string error;
 };
 
-class HttpGetRequest {
+namespace detail {
+std::string Trim(std::string_view text);
+}
+
+// The fields and fluent setters GET and POST share; each call returns the request itself.
+template <class Self>
+class FluentRequest {
 public:
     std::string Url;
     Common::StringKeyValueDict Parameters;
     RequestResult onComplete;
     RequestError onFailed;
 
-    HttpGetRequest() = default;
-    explicit HttpGetRequest(std::string url) : Url(std::move(url)) {}
+    FluentRequest() = default;
+    explicit FluentRequest(std::string url) : Url(std::move(url)) {}  // kept as given
 
-    HttpGetRequest& SetUrl(std::string_view url);  // trimmed
-    HttpGetRequest& AddParameter(std::string name, std::string value);
-    HttpGetRequest& Then(RequestResult callback);
-    HttpGetRequest& Catch(RequestError callback);
-    HttpGetRequest& Limit(RequestLimits limits);
+    Self& SetUrl(std::string_view url) {  // trimmed
+        Url = detail::Trim(url);
+        return self();
+    }
+    Self& AddParameter(std::string name, std::string value) {
+        Parameters.Add(std::move(name), std::move(value));
+        return self();
+    }
+    Self& Then(RequestResult callback) {
+        onComplete = std::move(callback);
+        return self();
+    }
+    Self& Catch(RequestError callback) {
+        onFailed = std::move(callback);
+        return self();
+    }
+    Self& Limit(RequestLimits limits) {
+        limits_ = limits;
+        return self();
+    }
     // The answer parsed into T; an answer T cannot read goes to onFailed.
     template <class T>
-    HttpGetRequest& ThenJson(RequestJsonResult<T> callback);
+    Self& ThenJson(RequestJsonResult<T> callback);
+
+protected:
+    RequestLimits limits_;
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+};
+
+class HttpGetRequest : public FluentRequest<HttpGetRequest> {
+public:
+    using FluentRequest::FluentRequest;
+    static constexpr const char* kTag = "[HttpGetRequest]: ";
 
     // Url followed by the encoded query (nothing added without parameters).
     std::string FullUrl() const;
@@ -87,33 +120,15 @@ public:
     // successful answer is not a readable T.
     template <class T>
     AsyncTask<std::pair<int32_t, std::optional<T>>> SendAsync();
-
-private:
-    RequestLimits limits_;
 };
 
-class HttpPostRequest {
+// Parameters are sent as url-encoded form fields, in order.
+class HttpPostRequest : public FluentRequest<HttpPostRequest> {
 public:
-    std::string Url;
-    Common::StringKeyValueDict Parameters;  // sent as url-encoded form fields, in order
-    RequestResult onComplete;
-    RequestError onFailed;
-
-    HttpPostRequest() = default;
-    explicit HttpPostRequest(std::string url) : Url(std::move(url)) {}
-
-    HttpPostRequest& SetUrl(std::string_view url);
-    HttpPostRequest& AddParameter(std::string name, std::string value);
-    HttpPostRequest& Then(RequestResult callback);
-    HttpPostRequest& Catch(RequestError callback);
-    HttpPostRequest& Limit(RequestLimits limits);
-    template <class T>
-    HttpPostRequest& ThenJson(RequestJsonResult<T> callback);
+    using FluentRequest::FluentRequest;
+    static constexpr const char* kTag = "[HttpPostRequest]: ";
 
     void Send();
-
-private:
-    RequestLimits limits_;
 };
 
 namespace detail {
@@ -136,15 +151,11 @@ RequestResult JsonHandler(const char* tag, RequestJsonResult<T> callback) {
 }
 }  // namespace detail
 
+template <class Self>
 template <class T>
-HttpGetRequest& HttpGetRequest::ThenJson(RequestJsonResult<T> callback) {
-    onComplete = detail::JsonHandler<T>("[HttpGetRequest]: ", std::move(callback));
-    return *this;
-}
-template <class T>
-HttpPostRequest& HttpPostRequest::ThenJson(RequestJsonResult<T> callback) {
-    onComplete = detail::JsonHandler<T>("[HttpPostRequest]: ", std::move(callback));
-    return *this;
+Self& FluentRequest<Self>::ThenJson(RequestJsonResult<T> callback) {
+    onComplete = detail::JsonHandler<T>(Self::kTag, std::move(callback));
+    return self();
 }
 
 template <class T>
