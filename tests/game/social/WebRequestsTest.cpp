@@ -65,7 +65,10 @@ TEST_F(SocialTest, CallbacksGetTheTextOrTheError) {
     EXPECT_EQ(text, "hello");
     EXPECT_EQ(status, 200);
     EXPECT_NE(error.find("404"), std::string::npos) << error;
-    EXPECT_EQ(server.requests().at(0).param("v"), "a&b");  // arrived as one value
+    for (const auto& r : server.requests())  // the two may arrive in either order
+        if (r.path == "/ok") {
+            EXPECT_EQ(r.param("v"), "a&b");  // arrived as one value
+        }
 }
 
 TEST_F(SocialTest, AwaitedAnswers) {
@@ -105,7 +108,9 @@ TEST_F(SocialTest, TypedCallbacksAndFormPosts) {
     Drain();
     EXPECT_EQ(got, "b");
     EXPECT_NE(error.find("unreadable"), std::string::npos) << error;  // reported, not thrown
-    const auto posted = server.requests().at(1);
+    engine::testing::HttpTestRequest posted;
+    for (const auto& r : server.requests())
+        if (r.method == "POST") posted = r;
     EXPECT_EQ(posted.method, "POST");
     EXPECT_EQ(posted.param("k"), "1&x=2");
     EXPECT_EQ(posted.param("x"), "");
