@@ -1,6 +1,7 @@
 #include "CoreTestUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
+#include "engine/backend/Task.h"
 #include "engine/core/Task.h"
 
 #include <thread>
@@ -277,4 +278,29 @@ TEST_F(CoreTest, KeptDelayedCallsStopWhenDestroyedOrCancelled) {
     Object::Destroy(go);
     PlayerLoop::Step(5, 0.02f);
     EXPECT_EQ(calls, 3);
+}
+
+TEST_F(CoreTest, BackendCallbacksBecomeTasks) {
+    using backend::TaskResult;
+    struct Case {
+        TaskResult<int> result;
+        TaskStatus status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {TaskResult<int>::Ok(3), TaskStatus::Succeeded, ""},
+        {TaskResult<int>::Fail("permission denied"), TaskStatus::Faulted, "permission denied"},
+        {TaskResult<int>::Cancel(), TaskStatus::Canceled, "task cancelled"},
+    };
+    for (const auto& c : cases) {
+        backend::TaskCallback<int> pending;
+        auto task = backend::AsTask<int>([&](backend::TaskCallback<int> done) { pending = done; });
+        EXPECT_FALSE(task.IsCompleted());
+        pending(c.result);
+        EXPECT_EQ(task.status(), c.status);
+        EXPECT_EQ(task.Error(), c.error);
+        if (c.status == TaskStatus::Succeeded) {
+            EXPECT_EQ(task.Result(), 3);
+        }
+    }
 }
