@@ -22,9 +22,10 @@ using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 constexpr uint32_t kOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_CASELESS;
 
-// What may be slipped between the letters of a listed word: punctuation and symbols, not
-// spaces (a space would join two harmless words into a listed one).
-constexpr const char* kBetween = "[\\p{P}\\p{S}]*";
+// What may be slipped between the letters of a listed word: punctuation, symbols, diacritics
+// and the Arabic stretching stroke, not spaces (a space would join two harmless words into a
+// listed one).
+constexpr const char* kBetween = "[\\p{P}\\p{S}\\p{Mn}\\x{0640}]*";
 // Whole words: no letter or digit right before or after.
 constexpr const char* kBefore = "(?<![\\p{L}\\p{N}])";
 constexpr const char* kAfter = "(?![\\p{L}\\p{N}])";

@@ -29,6 +29,7 @@ TEST_F(BadWordTest, MarksEachFindingWithTheGivenTags) {
         {"d.a.r.n", "[d.a.r.n]"},                     // marks slipped between letters
         {"darning and undarn", "darning and undarn"}, // whole words only
         {"a كلمة b", "a [كلمة] b"},
+        {"كَلِمـة!", "[كَلِمـة]!"},                       // diacritics and a stretched letter
         {"a bad   word", "a [bad   word]"},
         {"badword", "badword"},
         {"", ""},
