@@ -1,26 +1,19 @@
 #include "engine/text/BadWordFilter.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
-#include <memory>
+#include <cstdio>
 #include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/text/Pcre2.h"
 #include "engine/text/Utf8.h"
 
 namespace engine {
 
 namespace {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
-
-constexpr uint32_t kOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_CASELESS;
+using pcre::CodePtr;
 
 // What may be slipped between the letters of a listed word: punctuation, symbols, diacritics
 // and the Arabic stretching stroke, not spaces (a space would join two harmless words into a
@@ -67,16 +60,9 @@ FilterState& F() {
 }
 
 CodePtr Compile(const std::string& pattern, const char* what) {
-    int err = 0;
-    PCRE2_SIZE off = 0;
-    CodePtr c(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions, &err, &off,
-                            nullptr));
-    if (!c) {
-        PCRE2_UCHAR buf[256];
-        pcre2_get_error_message(err, buf, sizeof buf);
-        Log::Error(std::string("[BadWordFilter] ") + what + " left out (" + reinterpret_cast<const char*>(buf) +
-                   " at " + std::to_string(off) + ")");
-    }
+    std::string why;
+    CodePtr c = pcre::Compile(pattern, PCRE2_CASELESS, &why);
+    if (!c) Log::Error(std::string("[BadWordFilter] ") + what + " left out (" + why + ")");
     return c;
 }
 
@@ -127,22 +113,16 @@ enum class Outcome { Done, LimitHit };
 Outcome Collect(pcre2_code* code, std::string_view text, BadWordFilter::Kind kind,
                 std::vector<BadWordFilter::Finding>& out) {
     if (!code) return Outcome::Done;
-    struct Ctx {
-        pcre2_match_context* ctx = pcre2_match_context_create(nullptr);
+    struct Data {
         pcre2_match_data* data;
-        explicit Ctx(pcre2_code* c) : data(pcre2_match_data_create_from_pattern(c, nullptr)) {
-            pcre2_set_match_limit(ctx, BadWordFilter::kMatchLimit);
-            pcre2_set_depth_limit(ctx, BadWordFilter::kDepthLimit);
-        }
-        ~Ctx() {
-            pcre2_match_data_free(data);
-            pcre2_match_context_free(ctx);
-        }
+        explicit Data(pcre2_code* c) : data(pcre2_match_data_create_from_pattern(c, nullptr)) {}
+        ~Data() { pcre2_match_data_free(data); }
     } m(code);
+    pcre2_match_context* limits = pcre::LimitedContext(BadWordFilter::kMatchLimit, BadWordFilter::kDepthLimit);
     size_t at = 0;
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     while (at <= text.size()) {
-        int rc = pcre2_match(code, subject, text.size(), at, 0, m.data, m.ctx);
+        int rc = pcre2_match(code, subject, text.size(), at, 0, m.data, limits);
         if (rc == PCRE2_ERROR_NOMATCH) break;
         if (rc < 0) return Outcome::LimitHit;  // the limits, or anything else going wrong
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(m.data);
