@@ -60,7 +60,7 @@ public:
         auto m = methods_.find(method);
         if (m == methods_.end() || !m->is_object())
             throw JavaException("Java class " + cls_ + " has no method " + Quote(method));
-        size_t want = m->value("args", 0u);
+        size_t want = m->value("args", size_t{0});
         if (args.size() != want)
             throw JavaException(cls_ + "." + method + " takes " + std::to_string(want) + " arguments, given " +
                                 std::to_string(args.size()));
@@ -146,26 +146,64 @@ std::shared_ptr<JavaObject> JavaBridge::CurrentActivity() {
     return std::make_shared<JavaObject>(kActivity);
 }
 
+namespace {
+bool IsCount(const BridgeJson& j) { return j.is_number_unsigned(); }
+
+// Why a class description cannot be used, or empty when it can.
+std::string CheckClass(const BridgeJson& desc) {
+    if (!desc.is_object()) return "not an object";
+    auto ctor = desc.find("constructorArgs");
+    if (ctor != desc.end() && !IsCount(*ctor)) return "\"constructorArgs\" is not a count";
+    size_t ctorArgs = ctor == desc.end() ? 0 : ctor->get<size_t>();
+    auto methods = desc.find("methods");
+    if (methods == desc.end()) return {};
+    if (!methods->is_object()) return "\"methods\" is not an object";
+    for (auto& m : methods->items()) {
+        const auto& d = m.value();
+        std::string at = "method \"" + m.key() + "\" ";
+        if (!d.is_object()) return at + "is not an object";
+        if (auto a = d.find("args"); a != d.end() && !IsCount(*a)) return at + "has an \"args\" that is not a count";
+        auto send = d.find("send");
+        if (send == d.end()) continue;
+        if (!send->is_object()) return at + "has a \"send\" that is not an object";
+        for (const char* key : {"objectFromArg", "methodFromArg"}) {
+            auto k = send->find(key);
+            if (k == send->end() || !IsCount(*k) || k->get<size_t>() >= ctorArgs)
+                return at + "sends with \"" + key + "\" outside its constructor arguments";
+        }
+        if (auto t = send->find("text"); t != send->end() && !t->is_string()) return at + "sends a text that is not one";
+    }
+    return {};
+}
+}  // namespace
+
 void JavaBridge::LoadSettings(std::string_view resourcePath) {
     auto& b = B();
     b.settingsRead = true;
     b.settings.clear();
     auto text = Resources::ReadText(resourcePath);
     if (!text) return;  // no Java classes answered on this machine
-    auto j = BridgeJson::parse(*text, nullptr, false);
+    ApplySettings(*text, resourcePath);
+}
+
+int JavaBridge::ApplySettings(std::string_view text, std::string_view source) {
+    auto& b = B();
+    b.settingsRead = true;
+    b.settings.clear();
+    auto j = BridgeJson::parse(text, nullptr, false);
     auto classes = j.is_object() ? j.find("classes") : j.end();
-    if (j.is_discarded() || classes == j.end() || !classes->is_object()) {
-        Log::Error("[JavaBridge] " + std::string(resourcePath) + " refused: no \"classes\" object");
-        return;
+    if (j.is_discarded() || !j.is_object() || classes == j.end() || !classes->is_object()) {
+        Log::Error("[JavaBridge] " + std::string(source) + " refused: no \"classes\" object");
+        return 0;
     }
     for (auto& item : classes->items()) {
         const std::string name = item.key();
         const BridgeJson& desc = item.value();
-        if (!desc.is_object()) {
-            Log::Error("[JavaBridge] class " + name + " left out: not an object");
+        if (std::string why = CheckClass(desc); !why.empty()) {
+            Log::Error("[JavaBridge] " + std::string(source) + ": class " + name + " left out: " + why);
             continue;
         }
-        size_t ctorArgs = desc.value("constructorArgs", 0u);
+        size_t ctorArgs = desc.value("constructorArgs", size_t{0});
         BridgeJson methods = desc.value("methods", BridgeJson::object());
         b.settings[name] = [name, ctorArgs, methods](const std::vector<JavaValue>& args) {
             if (args.size() != ctorArgs)
@@ -174,6 +212,7 @@ void JavaBridge::LoadSettings(std::string_view resourcePath) {
             return std::make_unique<SettingsInstance>(name, methods, args);
         };
     }
+    return static_cast<int>(b.settings.size());
 }
 
 void JavaBridge::Reset() {

@@ -90,6 +90,9 @@ public:
     static std::shared_ptr<JavaObject> CurrentActivity();
     // Reads the settings file (done on first use; again after Reset).
     static void LoadSettings(std::string_view resourcePath = "platform/JavaBridge.json");
+    // Replaces the settings' classes with those of a settings text; a malformed class is left
+    // out with an error naming `source` and the reason. Answers how many classes were taken.
+    static int ApplySettings(std::string_view text, std::string_view source);
     static void Reset();
 };
 

@@ -153,3 +153,33 @@ TEST_F(RegionTest, ClassesRegisteredInCodeWinAndMessagesWithoutAReceiverAreLogge
     PlayerLoop::Step(1);
     EXPECT_EQ(logs.CountContaining(LogLevel::Warning, "\"nobody\".OnInfoReceived has no receiver"), 1);
 }
+
+TEST_F(RegionTest, MalformedSettingsClassesAreLeftOutWithTheirReason) {
+    struct Case {
+        const char* classJson;
+        const char* why;  // empty: taken
+    };
+    const Case cases[] = {
+        {R"({"constructorArgs": 2, "methods": {"go": {"send": {"objectFromArg": 0, "methodFromArg": 1}}}})", ""},
+        {R"({})", ""},
+        {R"([])", "not an object"},
+        {R"({"constructorArgs": -1})", "not a count"},
+        {R"({"constructorArgs": "3"})", "not a count"},
+        {R"({"methods": []})", "\"methods\" is not an object"},
+        {R"({"methods": {"go": {"args": 1.5}}})", "not a count"},
+        {R"({"constructorArgs": 2, "methods": {"go": {"send": {"objectFromArg": 0, "methodFromArg": 2}}}})",
+         "outside its constructor arguments"},
+        {R"({"constructorArgs": 2, "methods": {"go": {"send": {"objectFromArg": 0, "methodFromArg": 1, "text": 5}}}})",
+         "not one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classJson);
+        LogCapture logs;
+        int taken = JavaBridge::ApplySettings(std::string(R"({"classes": {"com.example.C": )") + c.classJson + "}}", "test");
+        EXPECT_EQ(taken, *c.why ? 0 : 1);
+        EXPECT_EQ(logs.CountContaining(LogLevel::Error, c.why), *c.why ? 1 : 0);
+    }
+    LogCapture logs;
+    EXPECT_EQ(JavaBridge::ApplySettings("not json", "test"), 0);
+    EXPECT_TRUE(logs.Contains("no \"classes\" object"));
+}
