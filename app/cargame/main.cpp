@@ -1,23 +1,20 @@
-// The game program.
-//   cargame [--scene NAME] [--width W --height H] [--fullscreen]      a window, played in real time
-//   cargame --screenshot FILE [--frames N] [--scene NAME]             N frames in a hidden window, then a PNG
-//   cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]     no window: scripted runs, tests and CI
-//   cargame --headless --scene NAME --drive FILE --seconds S         a scripted drive, one JSON line a second
-//   cargame [--screenshot FILE] --drive FILE [--seconds S]            the test drive scripted, in a window
+// The game program: a window played in real time, a screenshot run, a headless run or a scripted
+// drive. `cargame --help` lists the forms and every option (CommandLine.cpp declares them).
 // Until the game's own flow exists, the window opens the test drive map, played through the
 // test-drive director (keys, mouse and on-screen controls).
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/cargame/CommandLine.h"
+#include "app/cargame/ScriptDriver.h"
 #include "app/cargame/TestDriveDirector.h"
+#include "app/cargame/TestDriveScriptSteps.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -27,49 +24,34 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Window.h"
 #include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
+#include "services/embedded/OnlineStartup.h"
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    bool hidden = false;
-    bool fullScreen = false;
-    int frames = -1;
-    float dt = 1.0f / 60.0f;
-    int width = 1280;
-    int height = 720;
-    std::string scene;
-    std::string screenshot;
-    std::string drive;
-    float seconds = 10.0f;
-    bool secondsGiven = false;
-};
+using Options = CommandLine::Options;
 
 // The map the window opens when no other is asked for.
 constexpr const char* kDefaultScene = TestDriveDirector::kSceneName;
 
-int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "cargame: %s\nusage: cargame [--headless] [--frames N] [--scene NAME] [--dt SECONDS]\n"
-                 "               [--screenshot FILE] [--width W] [--height H] [--hidden] [--fullscreen]\n"
-                 "               [--drive FILE] [--seconds S]\n",
-                 why);
-    return 2;
-}
+// A scripted session's steps, read and checked before anything is loaded (a bad file changes
+// nothing); empty without --script.
+std::string gScript;
 
-bool ParseInt(std::string_view s, int& out, long lo, long hi) {
-    char* end = nullptr;
-    std::string str(s);
-    long v = std::strtol(str.c_str(), &end, 10);
-    if (end == str.c_str() || *end != 0 || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
+// Plays the script on the loaded program; its status, or the program's own when it passed.
+int RunScript(const Options& o, bool window) {
+    ScriptDriver::Settings settings;
+    settings.dt = o.dt;
+    settings.window = window;
+    const int code = ScriptDriver::Run(gScript, settings, std::cout, std::cerr);
+    engine::PlayerLoop::RunQuitHooks();
+    return code != ScriptDriver::kOk ? code : engine::Application::exitCode();
 }
 
 int RunHeadless(const Options& o) {
     engine::Application::set_platform(engine::RuntimePlatform::Headless);
     TestDriveDirector::Install();
     if (!o.scene.empty() && !engine::SceneManager::LoadScene(o.scene)) return 2;
+    if (!o.script.empty()) return RunScript(o, false);
     int frames = o.frames < 0 ? 60 : o.frames;
     for (int f = 0; f < frames && !engine::Application::quitRequested(); ++f) engine::PlayerLoop::Frame(o.dt);
     engine::PlayerLoop::RunQuitHooks();
@@ -106,7 +88,7 @@ int RunWindowed(const Options& o) {
         }
     }
     // Sound only for a player: scripted runs stay silent.
-    if (!shooting) engine::AudioSystem::OpenDevice();
+    if (!shooting && o.script.empty()) engine::AudioSystem::OpenDevice();
     TestDriveDirector::Install();
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine::SceneManager::LoadScene(scene)) {
@@ -122,6 +104,11 @@ int RunWindowed(const Options& o) {
             return 2;
         }
         director->SetScript(std::move(script));
+    }
+    if (!o.script.empty()) {
+        const int code = RunScript(o, true);
+        engine::Window::Close();
+        return code;
     }
     int frames = o.frames < 0 ? (shooting ? 1 : -1) : o.frames;
     const float endTime = o.secondsGiven ? engine::Time::time() + o.seconds : -1.0f;
@@ -155,56 +142,30 @@ int RunWindowed(const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--hidden") {
-            o.hidden = true;
-        } else if (a == "--fullscreen") {
-            o.fullScreen = true;
-        } else if (a == "--frames") {
-            const char* v = next();
-            if (!v || !ParseInt(v, o.frames, 0, 100000000)) return Usage("--frames needs a whole number");
-        } else if (a == "--width" || a == "--height") {
-            const char* v = next();
-            int& out = a == "--width" ? o.width : o.height;
-            if (!v || !ParseInt(v, out, 16, 8192)) return Usage("--width/--height need 16..8192 pixels");
-        } else if (a == "--scene") {
-            const char* v = next();
-            if (!v) return Usage("--scene needs a name");
-            o.scene = v;
-        } else if (a == "--screenshot") {
-            const char* v = next();
-            if (!v || !*v) return Usage("--screenshot needs a file name");
-            o.screenshot = v;
-        } else if (a == "--dt") {
-            const char* v = next();
-            char* end = nullptr;
-            if (!v || (o.dt = std::strtof(v, &end), end == v || *end != 0 || !(o.dt > 0.0f) || o.dt > 1.0f))
-                return Usage("--dt needs seconds in (0, 1]");
-        } else if (a == "--drive") {
-            const char* v = next();
-            if (!v || !*v) return Usage("--drive needs a file name");
-            o.drive = v;
-        } else if (a == "--seconds") {
-            const char* v = next();
-            char* end = nullptr;
-            if (!v || (o.seconds = std::strtof(v, &end),
-                       end == v || *end != 0 || !(o.seconds > 0.0f) || o.seconds > 36000.0f))
-                return Usage("--seconds needs a duration in (0, 36000]");
-            o.secondsGiven = true;
-        } else if (a == "--help" || a == "-h") {
-            Usage("help");
-            return 0;
-        } else {
-            return Usage(("unknown option " + std::string(a)).c_str());
+    if (const int code = CommandLine::Parse(argc, argv, o, std::cout, std::cerr); code != CommandLine::kRun)
+        return code;
+    TestDriveScriptSteps::Register();
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        std::string why = "it cannot be read";
+        if (!in || ScriptDriver::Check(text.str(), why) != ScriptDriver::kOk) {
+            std::cerr << "cargame: the script \"" << o.script << "\" is not played: " << why << "\n";
+            return ScriptDriver::kMalformed;
         }
+        gScript = text.str();
     }
-    if (o.headless && !o.screenshot.empty()) return Usage("--screenshot needs a window: drop --headless");
+    // Before anything reads stored settings: the profile picks where they live.
+    std::string onlineError;
+    // Scripted runs (a screenshot, a recorded drive) play alone: no servers for them.
+    const bool scripted = !o.screenshot.empty() || !o.drive.empty();
+    auto online = services::OnlineServices::Start({o.profile, o.roomServer, o.backend, !scripted}, &onlineError);
+    if (!online) {
+        std::fprintf(stderr, "cargame: %s\n", onlineError.c_str());
+        return CommandLine::kUsage;
+    }
     if (!o.drive.empty() && o.headless) {
-        if (o.scene.empty()) return Usage("--drive needs --scene when headless");
         engine::Application::set_platform(engine::RuntimePlatform::Headless);
         return TorvaCarScriptedDrive::Run(o.scene, o.drive, o.seconds, std::cout, std::cerr);
     }

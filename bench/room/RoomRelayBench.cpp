@@ -1,5 +1,7 @@
-// The server's relay cost per tick: every player of 10-player rooms sends one state (10 values)
-// and the server checks it and relays it to the 9 others. Target: under 1 ms per tick for 100.
+// The server's relay cost per tick: every player of 10-player rooms sends one car state (15
+// values) and the server checks it and relays it to the 9 others; one tick is a tenth of a
+// second of a room streaming at 10 Hz. Target: under 5 ms per tick for 1,000 players in 100 rooms.
+// Beside the time: the bytes each player sends and receives per second on the wire (payload).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Log.h"
@@ -20,7 +22,7 @@ struct CountingTransport : roomsvc::RoomTransport {
     void SendMany(const std::vector<ConnId>& to, std::uint8_t, const std::uint8_t*,
                   std::size_t size) override {
         packets += to.size();
-        bytes += size;
+        bytes += size * to.size();  // one copy on the wire per receiver
     }
     void Disconnect(ConnId, DisconnectCause) override {}
 };
@@ -58,13 +60,16 @@ void BM_RoomRelay(benchmark::State& state) {
         WireWriter inst(RoomOp::Instantiate, 7);
         inst.Int(view).Text("Player-Cars/c").Value(Vec3{}).Value(Quat{}).Int(0).Values({}).Bool(false);
         Feed(core, id, inst);
-        // A car's state: flags, inputs, gear, pose and velocity.
+        // A car's state, 15 values: flags, inputs, gear, engine speed, pose and velocities.
         WireWriter s(RoomOp::Stream, 2);
-        s.Int(view).Values(
-            {true, 0.5f, 0.0f, -0.25f, 0.0f, 0.0f, 1.0f, 3, 1, Vec3{1, 2, 3}, Quat{}, Vec3{4, 5, 6}});
+        s.Int(view).Values({true, false, 0.5f, 0.1f, -0.25f, 0.0f, 0.75f, 3, 1, 4200.0f, 12.5f, Vec3{1, 2, 3},
+                            Quat{}, Vec3{4, 5, 6}, Vec3{0, 0.1f, 0}});
         streams.push_back(s.bytes());
     }
     transport.packets = 0;
+    transport.bytes = 0;
+    std::uint64_t bytes_in = 0;
+    for (const auto& st : streams) bytes_in += st.size();
     double now = 0;
     for (auto _ : state) {
         for (int i = 0; i < players; ++i)
@@ -73,10 +78,14 @@ void BM_RoomRelay(benchmark::State& state) {
         core.Tick(now);
         now += 0.1;
     }
-    state.counters["relayed_per_tick"] =
-        benchmark::Counter(static_cast<double>(transport.packets) / static_cast<double>(state.iterations()));
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["relayed_per_tick"] = benchmark::Counter(static_cast<double>(transport.packets) / ticks);
+    // Ten ticks a second.
+    state.counters["bytes_out_per_player_s"] =
+        benchmark::Counter(static_cast<double>(transport.bytes) / ticks * 10.0 / players);
+    state.counters["bytes_in_per_player_s"] = benchmark::Counter(static_cast<double>(bytes_in) * 10.0 / players);
     if (core.stats().packets_dropped != 0) state.SkipWithError("the server dropped a stream");
 }
-BENCHMARK(BM_RoomRelay)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomRelay)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

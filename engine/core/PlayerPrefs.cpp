@@ -24,6 +24,7 @@ struct Store {
     sqlite3* db = nullptr;
     bool opened = false;  // Open attempted (file or memory)
     std::string path;
+    int busy_timeout_ms = 5000;
     // The whole table is mirrored in memory: reads never touch the disk, and when the file
     // cannot be opened the map alone keeps the game running.
     std::map<std::string, Value, std::less<>> values;
@@ -73,6 +74,8 @@ bool OpenLocked(Store& s, const std::string& path) {
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Another process on the same file holds it only for one short write: wait for it.
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(db, s.busy_timeout_ms);
     if (rc != SQLITE_OK ||
         !Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);")) {
@@ -83,15 +86,17 @@ bool OpenLocked(Store& s, const std::string& path) {
     }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+    // Texts are read with their length, so a NUL inside one survives.
+    auto text = [st](int column) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st, column))) : std::string();
+    };
     while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        std::string key = text(0);
         switch (sqlite3_column_int(st, 1)) {
             case kInt: s.values[key] = sqlite3_column_int(st, 2); break;
             case kFloat: s.values[key] = static_cast<float>(sqlite3_column_double(st, 2)); break;
-            default: {
-                auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-                s.values[key] = std::string(t ? t : "");
-            }
+            default: s.values[key] = text(2);
         }
     }
     sqlite3_finalize(st);
@@ -106,14 +111,20 @@ Store& Ready() {
     return s;
 }
 
-void Persist(Store& s, std::string_view key, const Value* value) {
-    if (!s.db) return;
+void WriteFailed(Store& s, std::string_view key) {
+    Log::Error("[PlayerPrefs] write of \"" + std::string(key) + "\" failed: " + sqlite3_errmsg(s.db) +
+               "; the stored value is unchanged");
+}
+
+// True when the file took the change (or there is no file: memory-only storage).
+bool Persist(Store& s, std::string_view key, const Value* value) {
+    if (!s.db) return true;
     sqlite3_stmt* st = nullptr;
     const char* sql = value ? "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)"
                             : "DELETE FROM prefs WHERE key = ?1";
     if (sqlite3_prepare_v2(s.db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        Log::Error(std::string("[PlayerPrefs] write failed: ") + sqlite3_errmsg(s.db));
-        return;
+        WriteFailed(s, key);
+        return false;
     }
     sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (value) {
@@ -126,17 +137,20 @@ void Persist(Store& s, std::string_view key, const Value* value) {
         }
     }
     // One statement outside an explicit transaction is its own transaction in SQLite.
-    if (sqlite3_step(st) != SQLITE_DONE)
-        Log::Error(std::string("[PlayerPrefs] write failed: ") + sqlite3_errmsg(s.db));
+    bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok) WriteFailed(s, key);
     sqlite3_finalize(st);
+    return ok;
 }
 
-void Set(std::string_view key, Value v) {
+bool Set(std::string_view key, Value v) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Ready();
-    Persist(s, key, &v);
+    // Memory follows the file only once the file has the value.
+    if (!Persist(s, key, &v)) return false;
     s.values.insert_or_assign(std::string(key), std::move(v));
+    return true;
 }
 
 template <class T>
@@ -152,11 +166,11 @@ std::optional<T> Get(std::string_view key) {
 
 }  // namespace
 
-void PlayerPrefs::SetInt(std::string_view key, int value) { Set(key, value); }
+bool PlayerPrefs::SetInt(std::string_view key, int value) { return Set(key, value); }
 int PlayerPrefs::GetInt(std::string_view key, int def) { return Get<int>(key).value_or(def); }
-void PlayerPrefs::SetFloat(std::string_view key, float value) { Set(key, value); }
+bool PlayerPrefs::SetFloat(std::string_view key, float value) { return Set(key, value); }
 float PlayerPrefs::GetFloat(std::string_view key, float def) { return Get<float>(key).value_or(def); }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+bool PlayerPrefs::SetString(std::string_view key, std::string_view value) { return Set(key, std::string(value)); }
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view def) {
     return Get<std::string>(key).value_or(std::string(def));
 }
@@ -168,20 +182,22 @@ bool PlayerPrefs::HasKey(std::string_view key) {
     return s.values.find(key) != s.values.end();
 }
 
-void PlayerPrefs::DeleteKey(std::string_view key) {
+bool PlayerPrefs::DeleteKey(std::string_view key) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Ready();
-    Persist(s, key, nullptr);
+    if (!Persist(s, key, nullptr)) return false;
     if (auto it = s.values.find(key); it != s.values.end()) s.values.erase(it);
+    return true;
 }
 
-void PlayerPrefs::DeleteAll() {
+bool PlayerPrefs::DeleteAll() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Ready();
-    if (s.db) Exec(s.db, "DELETE FROM prefs;");
+    if (s.db && !Exec(s.db, "DELETE FROM prefs;")) return false;
     s.values.clear();
+    return true;
 }
 
 bool PlayerPrefs::Open(const std::string& path) {
@@ -211,6 +227,13 @@ std::string PlayerPrefs::path() {
 bool PlayerPrefs::inMemory() {
     std::lock_guard lock(S().mutex);
     return S().db == nullptr;
+}
+
+void PlayerPrefs::SetBusyTimeoutMs(int ms) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.busy_timeout_ms = ms < 0 ? 0 : ms;
+    if (s.db) sqlite3_busy_timeout(s.db, s.busy_timeout_ms);
 }
 
 }  // namespace engine

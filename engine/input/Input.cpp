@@ -291,6 +291,9 @@ void Input::EnsureRegistered() {
     registered = true;
     PlayerLoop::AddSystem(
         LoopPhase::EarlyFrame, "Input", [] { Input::BeginFrame(Time::unscaledDeltaTime()); }, -100);
+    // What the UI's pointer step (order 100) pressed counts in the same frame.
+    PlayerLoop::AddSystem(
+        LoopPhase::EarlyFrame, "On-screen controls", [] { TouchControls::Settle(); }, 200);
     PlayerLoop::AddResetHook([] { Input::Reset(); });
 }
 

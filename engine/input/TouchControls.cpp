@@ -1,5 +1,6 @@
 #include "engine/input/TouchControls.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -22,9 +23,16 @@ struct Change {
     bool press;
 };
 
+struct Axis {
+    int registrations = 0;  // several widgets (and readers) may register one axis
+    float value = 0.0f;
+    bool perFrame = false;  // a touch pad's: drag deltas, 0 in a frame without any
+    float pending = 0.0f;   // deltas not yet settled
+};
+
 struct State {
     std::map<std::string, Button, std::less<>> buttons;
-    std::map<std::string, float, std::less<>> axes;
+    std::map<std::string, Axis, std::less<>> axes;
     std::vector<Change> pending;
     Event<const std::string&> pressed;
     Event<const std::string&> released;
@@ -84,11 +92,11 @@ bool TouchControls::GetButtonUp(std::string_view name) {
 
 void TouchControls::RegisterAxis(std::string_view name) {
     Input::EnsureRegistered();
-    S().axes.try_emplace(std::string(name), 0.0f);
+    ++S().axes.try_emplace(std::string(name)).first->second.registrations;
 }
 void TouchControls::UnregisterAxis(std::string_view name) {
     auto it = S().axes.find(name);
-    if (it != S().axes.end()) S().axes.erase(it);
+    if (it != S().axes.end() && --it->second.registrations <= 0) S().axes.erase(it);
 }
 bool TouchControls::HasAxis(std::string_view name) {
     return S().axes.find(name) != S().axes.end();
@@ -96,12 +104,19 @@ bool TouchControls::HasAxis(std::string_view name) {
 void TouchControls::SetAxis(std::string_view name, float value) {
     Input::EnsureRegistered();
     auto it = S().axes.find(name);
-    if (it == S().axes.end()) it = S().axes.emplace(std::string(name), 0.0f).first;
-    it->second = value;
+    if (it == S().axes.end()) it = S().axes.emplace(std::string(name), Axis{}).first;
+    it->second.value = value;
 }
 float TouchControls::GetAxis(std::string_view name) {
     auto it = S().axes.find(name);
-    return it == S().axes.end() ? 0.0f : it->second;
+    return it == S().axes.end() ? 0.0f : it->second.value;
+}
+void TouchControls::AddAxisDelta(std::string_view name, float delta) {
+    Input::EnsureRegistered();
+    auto it = S().axes.find(name);
+    if (it == S().axes.end()) it = S().axes.emplace(std::string(name), Axis{}).first;
+    it->second.perFrame = true;
+    if (std::isfinite(delta)) it->second.pending += delta;
 }
 
 Event<const std::string&>& TouchControls::buttonPressed() {
@@ -114,6 +129,18 @@ Event<const std::string&>& TouchControls::buttonReleased() {
 void TouchControls::BeginFrame() {
     State& s = S();
     for (auto& [_, b] : s.buttons) b.down = b.up = false;
+    for (auto& [_, a] : s.axes)
+        if (a.perFrame) a.value = 0.0f;
+    Settle();
+}
+
+void TouchControls::Settle() {
+    State& s = S();
+    for (auto& [_, a] : s.axes) {
+        if (!a.perFrame) continue;
+        a.value += a.pending;
+        a.pending = 0.0f;
+    }
     auto pending = std::move(s.pending);
     s.pending.clear();
     std::vector<std::pair<std::string, bool>> notices;

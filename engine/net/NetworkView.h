@@ -38,6 +38,68 @@ private:
     std::size_t next_ = 0;
 };
 
+// One view's state as its observed components see it: on the controlling client it is writing
+// and each component appends its values in order; on the other copies it is reading and each
+// component takes its values back in the same order. A component writes and reads through the
+// same calls (`Serialize`), so the two sides cannot drift apart. A read that finds a value of
+// another kind, or no value, marks the stream bad and leaves the target unchanged: a state
+// from a peer is never cast blindly.
+class NetworkStream {
+public:
+    // A writing stream appends to `out`.
+    explicit NetworkStream(ValueList& out) : out_(&out), in_(nullptr) {}
+    // A reading stream takes values from `in`.
+    explicit NetworkStream(const ValueList& in, int) : out_(nullptr), in_(&in) {}
+
+    bool isWriting() const { return out_ != nullptr; }
+    bool isReading() const { return in_ != nullptr; }
+    // False once a read met a missing value or a value of another kind.
+    bool ok() const { return ok_; }
+    std::size_t count() const { return in_ ? in_->size() : out_->size(); }
+    std::size_t position() const { return next_; }
+
+    void SendNext(NetValue v) {
+        if (out_) out_->push_back(std::move(v));
+    }
+    // The next value as it came; null past the end (and the stream is marked bad).
+    const NetValue& ReceiveNext();
+
+    // Typed reads: true and the value when the next value has that kind.
+    bool Read(bool& v) { return ReadKind(NetKind::Bool, [&](const NetValue& x) { v = x.as_bool(); }); }
+    bool Read(std::int32_t& v) { return ReadKind(NetKind::Int, [&](const NetValue& x) { v = x.as_int(); }); }
+    bool Read(float& v) { return ReadKind(NetKind::Float, [&](const NetValue& x) { v = x.as_float(); }); }
+    bool Read(double& v) { return ReadKind(NetKind::Double, [&](const NetValue& x) { v = x.as_double(); }); }
+    bool Read(std::string& v) { return ReadKind(NetKind::Text, [&](const NetValue& x) { v = x.as_text(); }); }
+    bool Read(Vec3& v) { return ReadKind(NetKind::Vector3, [&](const NetValue& x) { v = x.as_vector3(); }); }
+    bool Read(Quat& v) { return ReadKind(NetKind::Quaternion, [&](const NetValue& x) { v = x.as_quaternion(); }); }
+
+    // Writes `v` when writing; reads into `v` when reading.
+    template <class T>
+    void Serialize(T& v) {
+        if (out_)
+            out_->push_back(NetValue(v));
+        else
+            Read(v);
+    }
+
+private:
+    template <class F>
+    bool ReadKind(NetKind kind, F&& take) {
+        if (!in_ || !ok_) return false;
+        if (next_ >= in_->size() || !(*in_)[next_].is(kind)) {
+            ok_ = false;
+            return false;
+        }
+        take((*in_)[next_++]);
+        return true;
+    }
+
+    ValueList* out_;
+    const ValueList* in_;
+    std::size_t next_ = 0;
+    bool ok_ = true;
+};
+
 class NetworkView {
 public:
     int view_id = 0;

@@ -39,8 +39,17 @@ public:
     // is_inactive false follows when he is gone for good (time-to-live over).
     virtual void OnPlayerLeftRoom(const PlayerRef&) {}
     virtual void OnRoomPropertiesUpdate(const PropertyTable& /*changed*/) {}
+    // The same notice with the actor number of the player who made the change, so keys that
+    // only the master writes can be honoured from the master alone. Unless overridden it passes
+    // the notice on to OnRoomPropertiesUpdate.
+    virtual void OnRoomPropertiesUpdateBy(int /*sender_actor*/, const PropertyTable& changed) {
+        OnRoomPropertiesUpdate(changed);
+    }
     virtual void OnPlayerPropertiesUpdate(const PlayerRef&, const PropertyTable& /*changed*/) {}
     virtual void OnMasterClientSwitched(const PlayerRef& /*new_master*/) {}
+    // The server refused a request other than create or join (a buffered call or a creation past
+    // the room's bounds, say); `op` is its RoomOp number.
+    virtual void OnRequestRefused(int /*op*/, std::int16_t /*code*/, const std::string& /*message*/) {}
 
     // A networked object created by another client (or replayed to a late joiner).
     virtual void OnNetworkObjectCreated(const std::shared_ptr<NetworkView>&) {}

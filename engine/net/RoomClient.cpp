@@ -260,6 +260,10 @@ void RoomClient::set_send_rate(int per_second) {
     send_rate_ = std::clamp(per_second, 1, 100);
 }
 
+void RoomClient::set_serialization_rate(int per_second) {
+    serialization_rate_ = std::clamp(per_second, 1, 100);
+}
+
 void RoomClient::set_nick_name(const std::string& nick) {
     nick_name_ = nick;
     if (!in_room()) return;
@@ -371,7 +375,7 @@ void RoomClient::Service() {
         }
         Dispatch(in);
     }
-    if (in_room() && queue_running_) WriteStreams(ServerClock::LocalSeconds());
+    if (in_room() && queue_running_) WriteStreams(time_source_ ? time_source_() : ServerClock::LocalSeconds());
 }
 
 void RoomClient::Dispatch(Inbound& in) {
@@ -500,10 +504,10 @@ void RoomClient::HandlePacket(WireReader& r) {
         }
         case RoomOp::RoomPropsChanged: {
             need_room("RoomPropsChanged");
-            r.Int(0, kMaxActorNumber);
+            int sender = static_cast<int>(r.Int(0, kMaxActorNumber));
             PropertyTable changed = r.Table();
             ApplyTable(room_->custom_properties, changed);
-            Emit([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdate(changed); });
+            Emit([&](RoomCallbacks& t) { t.OnRoomPropertiesUpdateBy(sender, changed); });
             return;
         }
         case RoomOp::PlayerPropsChanged: {
@@ -638,6 +642,7 @@ void RoomClient::OnOpFailed(WireReader& r) {
             break;
         default:
             Log::Warning("[RoomClient] " + std::string(RoomOpName(op)) + " failed: " + message);
+            Emit([&](RoomCallbacks& t) { t.OnRequestRefused(static_cast<int>(op), code, message); });
             break;
     }
 }
@@ -684,7 +689,8 @@ void RoomClient::OnJoinedRoomPacket(WireReader& r) {
     rejoin_token_ = token;
     lobby_rooms_.clear();
     state_ = ClientState::Joined;
-    next_stream_ = 0;
+    next_serialize_ = next_send_ = 0;
+    pending_states_.clear();
     RefreshOwnership();
     Emit([](RoomCallbacks& t) { t.OnJoinedRoom(); });
 }
@@ -707,6 +713,12 @@ void RoomClient::OnInstantiated(WireReader& r) {
     v->position = pos.as_vector3();
     v->rotation = rot.as_quaternion();
     if (views_.count(v->view_id)) throw WireError("view " + std::to_string(v->view_id) + " exists");
+    if (creation_filter_ && !creation_filter_(*v)) {
+        Log::Warning("[RoomClient] Refused networked object " + std::to_string(v->view_id) + " of actor " +
+                     std::to_string(v->creator_actor) + ": \"" + v->resource_path +
+                     "\" is not a networked prefab");
+        return;
+    }
     views_[v->view_id] = v;
     RefreshOwnership();
     Emit([&](RoomCallbacks& t) { t.OnNetworkObjectCreated(v); });
@@ -729,41 +741,58 @@ void RoomClient::ResetRoom(bool notify_destroyed) {
         for (const auto& v : gone) Emit([&](RoomCallbacks& t) { t.OnNetworkObjectDestroyed(v); });
 }
 
+int RoomClient::ControllerOf(const NetworkView& v) const {
+    if (!room_) return 0;
+    if (v.owner_actor != 0) {
+        auto p = room_->player(v.owner_actor);
+        if (p && !p->is_inactive) return v.owner_actor;
+    }
+    return room_->master_actor;
+}
+
 void RoomClient::RefreshOwnership() {
     for (auto& [id, v] : views_) {
-        if (!room_) {
-            v->is_mine = false;
-            continue;
-        }
-        int controller = room_->master_actor;
-        if (v->owner_actor != 0) {
-            auto p = room_->player(v->owner_actor);
-            if (p && !p->is_inactive) controller = v->owner_actor;
-        }
+        int controller = ControllerOf(*v);
         v->is_mine = controller != 0 && controller == local_actor_;
     }
 }
 
+// Whether a tick of `rate` per second is due at `now`; keeps the schedule, and restarts it after
+// a stall rather than catching up with a burst, or when the clock went back.
+bool RoomClient::NextTick(double& next, double now, int rate) {
+    double interval = 1.0 / rate;
+    if (next - now > interval) next = 0;  // the clock went back (a new time source): start over
+    if (now < next) return false;
+    next = (next == 0 || now - next > interval) ? now + interval : next + interval;
+    return true;
+}
+
 void RoomClient::WriteStreams(double now) {
-    if (now < next_stream_) return;
-    double interval = 1.0 / send_rate_;
-    next_stream_ =
-        (next_stream_ == 0 || now - next_stream_ > interval) ? now + interval : next_stream_ + interval;
-    std::vector<std::shared_ptr<NetworkView>> mine;
-    for (const auto& [id, v] : views_)
-        if (v->is_mine && v->on_write_stream) mine.push_back(v);
-    for (const auto& v : mine) {
-        ValueList values;
-        v->on_write_stream(values);
-        if (values.empty()) continue;
-        if (values.size() > limits_.max_stream_values) {
-            Log::Error("[RoomClient] State of view " + std::to_string(v->view_id) + " has too many values");
-            continue;
+    if (NextTick(next_serialize_, now, serialization_rate_)) {
+        std::vector<std::shared_ptr<NetworkView>> mine;
+        for (const auto& [id, v] : views_)
+            if (v->is_mine && v->on_write_stream) mine.push_back(v);
+        for (const auto& v : mine) {
+            ValueList values;
+            v->on_write_stream(values);
+            if (values.empty()) continue;
+            if (values.size() > limits_.max_stream_values) {
+                Log::Error("[RoomClient] State of view " + std::to_string(v->view_id) + " has too many values");
+                continue;
+            }
+            // A newer state replaces one not sent yet: an old state is worthless once a newer exists.
+            pending_states_[v->view_id] = std::move(values);
         }
+    }
+    if (pending_states_.empty() || !NextTick(next_send_, now, send_rate_)) return;
+    for (auto& [id, values] : pending_states_) {
+        auto it = views_.find(id);
+        if (it == views_.end() || !it->second->is_mine) continue;  // gone or handed over meanwhile
         WireWriter w(RoomOp::Stream, 2);
-        w.Int(v->view_id).Values(values);
+        w.Int(id).Values(values);
         Send(w, kStreamChannel);
     }
+    pending_states_.clear();
 }
 
 void RoomClient::InvokeRpc(const RpcCall& call) {

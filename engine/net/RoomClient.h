@@ -5,6 +5,7 @@
 // Received messages wait in an inbox until Service() runs; while the message queue is paused
 // they stay there, in order, and arrive when it resumes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,9 +63,15 @@ public:
     void set_user_id(const std::string& id) { user_id_ = id; }
     bool offline_mode() const { return offline_mode_; }
     void set_offline_mode(bool on) { offline_mode_ = on; }
-    // State streams per second of the views this client writes.
+    // How often per second the states written since the last send leave (newest per view).
     int send_rate() const { return send_rate_; }
     void set_send_rate(int per_second);
+    // How often per second the views this client controls write their state.
+    int serialization_rate() const { return serialization_rate_; }
+    void set_serialization_rate(int per_second);
+    // The clock that paces the two rates, in seconds; the local steady clock when unset. The
+    // scene runtime hands in the frame clock, so states follow the frames stepped.
+    void set_time_source(std::function<double()> now) { time_source_ = std::move(now); }
     WireLimits& limits() { return limits_; }
 
     // --- connection ---
@@ -117,8 +124,10 @@ public:
     // Removes a key from the local player's table here only; nothing is sent.
     void RemoveLocalPlayerPropertyLocally(const std::string& key);
     bool SetScore(int score);
-    // Accepted by the server from the master, or from the master's next player for himself.
+    // Accepted by the server from the master, or from the master's next player for himself once
+    // the server has had no game message from the master for its master-silence time.
     bool SetMasterClient(int actor);
+    // Accepted by the server from the master only.
     bool SetRoomOpen(bool open);
     bool SetRoomVisible(bool visible);
 
@@ -136,6 +145,11 @@ public:
     // Owner or master only. The local copy goes at once, without a notice.
     bool Destroy(int view_id);
     std::shared_ptr<NetworkView> FindView(int view_id) const;
+    // The actor who writes the view's state: its owner while he is in the room, else the master.
+    int ControllerOf(const NetworkView& view) const;
+    // Asked about every networked object another client creates, before anyone hears of it; a
+    // refused one is logged and dropped here (its later calls and states find no view).
+    void set_creation_filter(std::function<bool(const NetworkView&)> accept) { creation_filter_ = std::move(accept); }
     const std::map<int, std::shared_ptr<NetworkView>>& views() const { return views_; }
 
     bool Rpc(int view_id, const std::string& method, RpcTarget target, const ValueList& args = {});
@@ -166,6 +180,7 @@ private:
     void ResetRoom(bool notify_destroyed);
     void RefreshOwnership();
     void WriteStreams(double now);
+    static bool NextTick(double& next, double now, int rate);
     void InvokeRpc(const RpcCall& call);
     std::shared_ptr<NetworkView> MakeObject(bool room_object, const std::string& path, Vec3 pos, Quat rot,
                                             std::uint8_t group, ValueList data);
@@ -180,6 +195,8 @@ private:
     std::string user_id_;
     bool offline_mode_ = false;
     int send_rate_ = 10;
+    int serialization_rate_ = 10;
+    std::function<double()> time_source_;
     WireLimits limits_;
     bool queue_running_ = true;
 
@@ -192,8 +209,11 @@ private:
     std::string last_room_;
     std::string rejoin_token_;
     std::map<int, std::shared_ptr<NetworkView>> views_;
-    double next_stream_ = 0;
+    double next_serialize_ = 0;
+    double next_send_ = 0;
+    std::map<int, ValueList> pending_states_;  // written, waiting for the next send
     std::vector<RoomCallbacks*> targets_;
+    std::function<bool(const NetworkView&)> creation_filter_;
 
     std::shared_ptr<Worker> worker_;
 };

@@ -90,6 +90,8 @@ enum class RoomError : std::int16_t {
     NotAllowed = 108,
     RejoinFailed = 109,
     TooManyRooms = 110,
+    TooManyTries = 111,  // wrong room secrets: backing off
+    BufferFull = 112,    // a buffered call or creation past the room's or the sender's bound
 };
 
 // Network view ids. Scene views (the same object on every client) use 1..kMaxSceneViewId; room

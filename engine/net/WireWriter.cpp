@@ -14,6 +14,22 @@ enum : std::int8_t { kExtByte = 1, kExtVector3 = 2, kExtQuaternion = 3 };
 struct WireWriter::Impl {
     msgpack::sbuffer buffer;
     msgpack::packer<msgpack::sbuffer> pk{buffer};
+
+    // The packer writes a float or double that holds a whole number as an integer, so a 3.0f
+    // would arrive as the int 3; these always write the float kinds (big-endian, as the format
+    // says).
+    void Float32(float v) {
+        std::uint32_t bits = __builtin_bswap32(std::bit_cast<std::uint32_t>(v));
+        char out[5] = {static_cast<char>(0xca)};
+        std::memcpy(out + 1, &bits, 4);
+        buffer.write(out, sizeof out);
+    }
+    void Float64(double v) {
+        std::uint64_t bits = __builtin_bswap64(std::bit_cast<std::uint64_t>(v));
+        char out[9] = {static_cast<char>(0xcb)};
+        std::memcpy(out + 1, &bits, 8);
+        buffer.write(out, sizeof out);
+    }
 };
 
 WireWriter::WireWriter(RoomOp op, std::uint32_t fields) : impl_(std::make_unique<Impl>()) {
@@ -32,7 +48,7 @@ WireWriter& WireWriter::Bool(bool v) {
     return *this;
 }
 WireWriter& WireWriter::Double(double v) {
-    impl_->pk.pack_double(v);
+    impl_->Float64(v);
     return *this;
 }
 WireWriter& WireWriter::Text(std::string_view v) {
@@ -64,10 +80,10 @@ WireWriter& WireWriter::Value(const NetValue& v) {
             pk.pack_int32(v.as_int());
             break;
         case NetKind::Float:
-            pk.pack_float(v.as_float());
+            impl_->Float32(v.as_float());
             break;
         case NetKind::Double:
-            pk.pack_double(v.as_double());
+            impl_->Float64(v.as_double());
             break;
         case NetKind::Text:
             Text(v.as_text());

@@ -300,6 +300,15 @@ bool Blocked(Vector2 pos) {
 }
 }  // namespace
 
+bool EventSystem::IsPointerBlocked(Vector2 screenPoint) {
+    return Blocked(screenPoint);
+}
+
+GameObject* EventSystem::pointerPress(int pointerId) {
+    auto it = S().pointers.find(pointerId);
+    return it == S().pointers.end() || !it->second.pressed ? nullptr : it->second.data.pointerPress.get();
+}
+
 void EventSystem::AddPointerBlocker(PointerBlocker blocker) {
     if (blocker) Blockers().push_back(std::move(blocker));
 }

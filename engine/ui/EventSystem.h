@@ -32,6 +32,12 @@ public:
     // Whether a pointer (any when -100) is over a UI graphic.
     static bool IsPointerOverGameObject(int pointerId = -100);
 
+    // The object that took a pointer's current press (null when that pointer is up or pressed
+    // nothing), for tools that check where a press went.
+    static GameObject* pointerPress(int pointerId);
+    // Whether an overlay blocker keeps presses at this point from the widgets.
+    static bool IsPointerBlocked(Vector2 screenPoint);
+
     // Every hit under a point, topmost first.
     static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
 

@@ -65,12 +65,27 @@ bool IsChatMessage(const Json& m) {
            (*time)["Timestamp"].is_number_integer();
 }
 
-// A leaderboard row: a bounded name, a number score of at least 0, the writer's own id or "".
-bool IsLeaderboardRow(const Json& r) {
+// The leaderboards the game keeps; rows of any other board are refused.
+const std::string_view kBoards[] = {"Drift-Points"};
+
+bool IsBoard(const std::string& name) {
+    for (auto b : kBoards)
+        if (name == b) return true;
+    return false;
+}
+
+// A leaderboard row: a bounded name, a number score of at least 0, and the writer's own id,
+// so nobody can post a row under another player's id. The one exception is the zero row the
+// game writes for a viewer who has none yet: score 0 and an empty id.
+bool IsLeaderboardRow(const Json& r, const std::string& uid) {
     if (!r.is_object() || !OnlyKeys(r, {"PlayerId", "UserName", "Score"})) return false;
-    if (!IsText(r, "UserName", 64, /*required=*/false) || !IsText(r, "PlayerId", 128, /*required=*/false)) return false;
+    if (!IsText(r, "UserName", 64, /*required=*/false)) return false;
     auto score = r.find("Score");
-    return score != r.end() && score->is_number() && score->get<double>() >= 0.0;
+    if (score == r.end() || !score->is_number() || !(score->get<double>() >= 0.0)) return false;
+    auto id = r.find("PlayerId");
+    if (id == r.end() || !id->is_string()) return false;
+    const auto& text = id->get_ref<const std::string&>();
+    return text == uid || (text.empty() && score->get<double>() == 0.0);
 }
 
 const Condition never = [](const RuleContext&) { return false; };
@@ -89,7 +104,8 @@ const Condition blockEntryWrite = [](const RuleContext& c) {
 };
 
 const Condition leaderboardRowWrite = [](const RuleContext& c) {
-    return c.signedIn() && *c.uid == c.vars.at("$uid") && (c.newData.is_null() || IsLeaderboardRow(c.newData));
+    return c.signedIn() && *c.uid == c.vars.at("$uid") && IsBoard(c.vars.at("$board")) &&
+           (c.newData.is_null() || IsLeaderboardRow(c.newData, *c.uid));
 };
 
 struct Rule {

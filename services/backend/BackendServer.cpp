@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "services/backend/AccessRules.h"
 #include "services/backend/DataStore.h"
+#include "services/backend/GuardedHttpServer.h"
 #include "services/backend/ListenerHub.h"
 #include "services/backend/SqliteDb.h"
 #include "services/backend/TokenSigner.h"
@@ -110,10 +111,19 @@ bool BackendServer::Start() {
                                                                          : options_.tokenSecret);
     hub_ = std::make_unique<ListenerHub>();
 
-    http_ = std::make_unique<httplib::Server>();
     const size_t threads = options_.maxListeners + options_.requestThreads;
+    http_ = std::make_unique<GuardedHttpServer>(options_.requestDeadline, options_.maxConnectionsPerAddress, threads);
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_->set_payload_max_length(options_.maxBodyBytes);
+    // Bodies are judged from the head, before a byte of them is read: a caller without a valid
+    // token may send only small ones, and to the calls that take them.
+    http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return RefuseBodyEarly(req, res) ? httplib::Server::HandlerResponse::Handled
+                                         : httplib::Server::HandlerResponse::Unhandled;
+    });
+    http_->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return RefuseBodyEarly(req, res) ? res.status : 100;
+    });
     http_->set_read_timeout(2, 0);
     http_->set_keep_alive_timeout(1);
     // The library listens with a backlog of 5, which drops connections when many clients
@@ -193,21 +203,47 @@ void BackendServer::Routes() {
             }
         };
     };
+    // Calls with a body read it themselves, so every body is bounded however it is sent
+    // (with a length, chunked, compressed).
+    auto bindBody = [this, bind](void (BackendServer::*fn)(const httplib::Request&, httplib::Response&)) {
+        return [this, handler = bind(fn)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+            const size_t limit = BodyLimit(req);
+            std::string body;
+            bool tooLarge = false;
+            const bool read = reader([&](const char* data, size_t length) {
+                if (body.size() + length > limit) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (tooLarge || !read) {
+                GuardedHttpServer::CloseAfterAnswer(res);
+                if (tooLarge) return Fail(res, 413, "too_large", "The request body is too large.");
+                return Fail(res, 400, "bad_request", "The request body could not be read.");
+            }
+            httplib::Request whole = req;
+            whole.body = std::move(body);
+            handler(whole, res);
+        };
+    };
     http_->Get("/health", [](const httplib::Request&, httplib::Response& res) {
         Answer(res, Json{{"status", "ok"}, {"protocol", kProtocolVersion}});
     });
-    http_->Post("/auth/anonymous", bind(&BackendServer::HandleAnonymous));
-    http_->Post("/auth/signup", bind(&BackendServer::HandleSignUp));
-    http_->Post("/auth/signin", bind(&BackendServer::HandleSignIn));
-    http_->Post("/auth/link", bind(&BackendServer::HandleLink));
-    http_->Post("/auth/refresh", bind(&BackendServer::HandleRefresh));
-    http_->Post("/auth/profile", bind(&BackendServer::HandleProfile));
-    http_->Post("/auth/signout", bind(&BackendServer::HandleSignOut));
+    http_->Post("/auth/anonymous", bindBody(&BackendServer::HandleAnonymous));
+    http_->Post("/auth/signup", bindBody(&BackendServer::HandleSignUp));
+    http_->Post("/auth/signin", bindBody(&BackendServer::HandleSignIn));
+    http_->Post("/auth/link", bindBody(&BackendServer::HandleLink));
+    http_->Post("/auth/refresh", bindBody(&BackendServer::HandleRefresh));
+    http_->Post("/auth/profile", bindBody(&BackendServer::HandleProfile));
+    http_->Post("/auth/signout", bindBody(&BackendServer::HandleSignOut));
     http_->Get("/auth/user", bind(&BackendServer::HandleUser));
     http_->Get(R"(/db/(.*))", bind(&BackendServer::HandleGet));
-    http_->Put(R"(/db/(.*))", bind(&BackendServer::HandlePut));
+    http_->Put(R"(/db/(.*))", bindBody(&BackendServer::HandlePut));
     http_->Get(R"(/listen/(.*))", bind(&BackendServer::HandleListen));
-    http_->Post("/analytics", bind(&BackendServer::HandleAnalytics));
+    http_->Post("/analytics", bindBody(&BackendServer::HandleAnalytics));
     http_->Get("/config", bind(&BackendServer::HandleConfig));
     http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
@@ -215,6 +251,81 @@ void BackendServer::Routes() {
             Fail(res, res.status, code, res.status == 413 ? "The request body is too large." : "Request refused.");
         }
     });
+}
+
+// ---- bodies --------------------------------------------------------------------------------
+
+namespace {
+// Calls that take a body; `tokenOnly` ones take it only from a caller with a valid token.
+struct BodyRoute {
+    const char* method;
+    const char* path;  // a trailing '*' matches any rest
+    bool tokenOnly;
+};
+const BodyRoute kBodyRoutes[] = {
+    {"POST", "/auth/anonymous", false}, {"POST", "/auth/signup", false},  {"POST", "/auth/signin", false},
+    {"POST", "/auth/refresh", false},   {"POST", "/auth/signout", false}, {"POST", "/analytics", false},
+    {"POST", "/auth/link", true},       {"POST", "/auth/profile", true},  {"PUT", "/db/*", true},
+};
+
+const BodyRoute* BodyRouteOf(const httplib::Request& req) {
+    for (const auto& r : kBodyRoutes) {
+        const std::string_view path = r.path;
+        const bool match = path.back() == '*' ? req.path.compare(0, path.size() - 1, path.substr(0, path.size() - 1)) == 0
+                                              : req.path == path;
+        if (match && req.method == r.method) return &r;
+    }
+    return nullptr;
+}
+}  // namespace
+
+size_t BackendServer::BodyLimit(const httplib::Request& req) const {
+    static constexpr std::string_view kBearer = "Bearer ";
+    const std::string header = req.get_header_value("Authorization");
+    std::string uid;
+    const bool signedIn = header.compare(0, kBearer.size(), kBearer) == 0 &&
+                          signer_->Verify(header.substr(kBearer.size()), Now(), &uid) == TokenCheck::Ok;
+    return signedIn ? options_.maxBodyBytes : std::min(options_.maxBodyBytes, options_.maxUnauthenticatedBodyBytes);
+}
+
+// True (with the answer in `res`) when the request's body is refused from its head alone.
+bool BackendServer::RefuseBodyEarly(const httplib::Request& req, httplib::Response& res) {
+    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    uint64_t length = 0;
+    if (req.has_header("Content-Length")) {
+        const std::string text = req.get_header_value("Content-Length");
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (ec != std::errc() || p != text.data() + text.size()) {
+            GuardedHttpServer::CloseAfterAnswer(res);
+            Fail(res, 400, "bad_request", "The body length is not a number.");
+            return true;
+        }
+    }
+    if (!chunked && length == 0) return false;
+    auto refuse = [&](int status, const char* code, const std::string& message) {
+        GuardedHttpServer::CloseAfterAnswer(res);
+        Fail(res, status, code, message);
+        return true;
+    };
+    const BodyRoute* route = BodyRouteOf(req);
+    if (!route) {
+        if (req.method == "GET" || req.method == "HEAD") return false;  // a body there is never read
+        return refuse(404, "not_found", "No such call takes a body.");
+    }
+    if (req.is_multipart_form_data()) return refuse(415, "unsupported_body", "Bodies are JSON, not form data.");
+    if (req.has_header("Authorization")) {
+        httplib::Response probe;
+        if (!Authenticate(req, probe)) {
+            res = probe;
+            GuardedHttpServer::CloseAfterAnswer(res);
+            return true;
+        }
+    } else if (route->tokenOnly) {
+        return refuse(401, "not_signed_in", "This call takes a body only from a signed-in user.");
+    }
+    const size_t limit = BodyLimit(req);
+    if (length > limit) return refuse(413, "too_large", "The request body is too large.");
+    return false;
 }
 
 // ---- sign-in -------------------------------------------------------------------------------
@@ -236,7 +347,29 @@ void BackendServer::AnswerSession(httplib::Response& res, const std::string& uid
                      {"expiresIn", options_.tokenLifetimeSeconds}});
 }
 
-void BackendServer::HandleAnonymous(const httplib::Request&, httplib::Response& res) {
+// Anonymous accounts cost nothing to ask for: a sliding minute per remote address bounds them.
+bool BackendServer::SignUpAllowed(const std::string& address) {
+    if (options_.anonymousSignUpsPerMinute == 0) return true;
+    const int64_t now = Now();
+    std::lock_guard lock(signUpMutex_);
+    if (signUps_.size() > 10000) {  // forget addresses quiet for a minute
+        for (auto it = signUps_.begin(); it != signUps_.end();)
+            it = it->second.empty() || now - it->second.back() >= 60 ? signUps_.erase(it) : std::next(it);
+    }
+    auto& times = signUps_[address];
+    while (!times.empty() && now - times.front() >= 60) times.pop_front();
+    if (times.size() >= options_.anonymousSignUpsPerMinute) return false;
+    times.push_back(now);
+    return true;
+}
+
+void BackendServer::HandleAnonymous(const httplib::Request& req, httplib::Response& res) {
+    if (!SignUpAllowed(req.remote_addr)) {
+        Log::Warning("[BackendServer] anonymous sign-up refused for " + req.remote_addr + ": more than " +
+                     std::to_string(options_.anonymousSignUpsPerMinute) + " this minute");
+        res.set_header("Retry-After", "60");
+        return Fail(res, 429, "too_many_requests", "Too many new accounts from this address; try again later.");
+    }
     std::string uid, refresh;
     {
         std::lock_guard lock(mutex_);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,7 @@ struct Response;
 namespace services::backend {
 
 class DataStore;
+class GuardedHttpServer;
 class ListenerHub;
 class SqliteDb;
 class TokenSigner;
@@ -37,7 +40,12 @@ struct BackendServerOptions {
     bool fullSync = true;                   // acknowledged writes survive a power loss too
     int64_t tokenLifetimeSeconds = 3600;
     std::function<int64_t()> clock;  // Unix seconds; the system clock when empty
-    size_t maxBodyBytes = 256 * 1024;
+    size_t maxBodyBytes = 256 * 1024;           // bodies of callers with a valid token
+    size_t maxUnauthenticatedBodyBytes = 16 * 1024;  // bodies of callers without one (sign-in calls)
+    // Each request's head and body must arrive whole within this time, however slowly sent.
+    std::chrono::milliseconds requestDeadline{10000};
+    size_t maxConnectionsPerAddress = 32;  // open connections from one remote address
+    size_t anonymousSignUpsPerMinute = 20;  // per remote address; 0: no limit
     size_t maxListeners = 128;  // open listener streams; each holds one server thread
     size_t requestThreads = 16;
     std::chrono::milliseconds heartbeat{500};
@@ -92,9 +100,12 @@ private:
     void HandleConfig(const httplib::Request&, httplib::Response&);
     void AnswerSession(httplib::Response& res, const std::string& uid, const std::string& refreshToken);
     bool ParseQuery(const httplib::Request& req, httplib::Response& res, QuerySpec* query);
+    bool RefuseBodyEarly(const httplib::Request& req, httplib::Response& res);
+    size_t BodyLimit(const httplib::Request& req) const;
+    bool SignUpAllowed(const std::string& address);
 
     BackendServerOptions options_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GuardedHttpServer> http_;
     std::unique_ptr<SqliteDb> db_;
     std::unique_ptr<DataStore> store_;
     std::unique_ptr<UserStore> users_;
@@ -105,6 +116,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     int port_ = 0;
+    std::mutex signUpMutex_;
+    std::map<std::string, std::deque<int64_t>> signUps_;  // per address: times of the last minute
 };
 
 }  // namespace services::backend

@@ -25,6 +25,9 @@ class RoomServer::Transport : public RoomTransport {
 public:
     ENetHost* host = nullptr;
     std::map<ConnId, ENetPeer*> peers;
+    std::map<enet_uint32, int> per_address;  // live connections per remote IPv4 address
+    std::uint64_t refused_by_address = 0;
+    double refusal_logged_at = -1;
     ConnId next_id = 1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -44,6 +47,24 @@ public:
             if (it != peers.end() && enet_peer_send(it->second, channel, packet) == 0) sent = true;
         }
         if (!sent) enet_packet_destroy(packet);
+    }
+    void SendShared(ConnId to, std::uint8_t channel,
+                    const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) override {
+        auto it = peers.find(to);
+        if (it == peers.end()) return;
+        // The packet points into the kept buffer and holds a reference until ENet is done with it.
+        auto* hold = new std::shared_ptr<const std::vector<std::uint8_t>>(bytes);
+        ENetPacket* packet = enet_packet_create((*hold)->data(), (*hold)->size(),
+                                                Flags(channel) | ENET_PACKET_FLAG_NO_ALLOCATE);
+        if (!packet) {
+            delete hold;
+            return;
+        }
+        packet->userData = hold;
+        packet->freeCallback = [](ENetPacket* p) {
+            delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(p->userData);
+        };
+        if (enet_peer_send(it->second, channel, packet) != 0) enet_packet_destroy(packet);
     }
     void Disconnect(ConnId who, DisconnectCause cause) override {
         auto it = peers.find(who);
@@ -97,7 +118,8 @@ bool RoomServer::Start() {
     stop_ = false;
     running_ = true;
     thread_ = std::thread([this] { Loop(); });
-    Log::Info("[RoomServer] Listening on " + settings_.bind_address + ":" + std::to_string(port_));
+    Log::Info("[RoomServer] Listening on " + settings_.bind_address + ":" + std::to_string(port_) +
+              "; limits:\n" + settings_.Describe());
     return true;
 }
 
@@ -132,6 +154,21 @@ void RoomServer::Loop() {
             double now = Seconds(t.start);
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
+                    // One address may not take every slot.
+                    int& from_address = t.per_address[ev.peer->address.host];
+                    if (from_address >= settings_.max_connections_per_address) {
+                        ++t.refused_by_address;
+                        if (t.refusal_logged_at < 0 || now - t.refusal_logged_at >= 1.0) {
+                            t.refusal_logged_at = now;
+                            Log::Warning("[RoomServer] Refused a connection: " + std::to_string(from_address) +
+                                         " connections from its address already (" +
+                                         std::to_string(t.refused_by_address) + " refused so far)");
+                        }
+                        ev.peer->data = nullptr;
+                        enet_peer_disconnect_now(ev.peer, static_cast<enet_uint32>(DisconnectCause::ServerLogic));
+                        break;
+                    }
+                    ++from_address;
                     ConnId id = t.next_id++;
                     if (t.next_id == 0) t.next_id = 1;
                     ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
@@ -152,6 +189,8 @@ void RoomServer::Loop() {
                     ev.peer->data = nullptr;
                     if (id) {
                         t.peers.erase(id);
+                        auto a = t.per_address.find(ev.peer->address.host);
+                        if (a != t.per_address.end() && --a->second <= 0) t.per_address.erase(a);
                         core_->OnDisconnect(id, now);
                     }
                     break;

@@ -1,7 +1,12 @@
 #include "services/room/RoomServerCore.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
+#include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/net/WireReader.h"
@@ -17,6 +22,11 @@ void RoomTransport::SendMany(const std::vector<ConnId>& to, std::uint8_t channel
     for (ConnId id : to) Send(id, channel, data, size);
 }
 
+void RoomTransport::SendShared(ConnId to, std::uint8_t channel,
+                               const std::shared_ptr<const std::vector<std::uint8_t>>& packet) {
+    Send(to, channel, packet->data(), packet->size());
+}
+
 struct RoomServerCore::Conn {
     ConnId id = 0;
     bool hello = false;
@@ -29,6 +39,11 @@ struct RoomServerCore::Conn {
     double drop_window = -1;
     int drop_lines = 0;
     int drops_unlogged = 0;
+    double connected_at = 0;
+    bool closing = false;            // told to go; its disconnect is on the way
+    double last_game_message = 0;    // anything but clock requests
+    int wrong_secrets = 0;           // in a row
+    double secret_retry_at = 0;
 };
 
 struct RoomServerCore::Player {
@@ -45,7 +60,8 @@ struct RoomServerCore::Player {
 struct RoomServerCore::CacheEntry {
     int sender = 0;  // 0: the room's own (room objects)
     int view_id = 0;
-    std::vector<std::uint8_t> packet;
+    // Shared with the transport, so a joiner's replay does not copy the buffer.
+    std::shared_ptr<const std::vector<std::uint8_t>> packet;
 };
 
 struct RoomServerCore::Object {
@@ -62,6 +78,9 @@ struct RoomServerCore::SRoom {
     int master = 0;
     std::map<int, Player> players;
     std::vector<CacheEntry> cache;
+    std::size_t cache_bytes = 0;
+    std::map<int, std::size_t> cache_bytes_by;  // per sender
+    std::deque<double> wrong_secrets;           // times of wrong tries in the last minute
     std::map<int, Object> objects;
     double empty_since = -1;
     std::uint64_t seq = 0;
@@ -98,34 +117,54 @@ struct RoomServerCore::Partition {
     std::map<std::string, std::unique_ptr<SRoom>> rooms;
     std::set<std::string> dirty;
     std::set<std::string> removed;  // listed rooms that are gone
+    int conns = 0;                  // connections that said hello with this version
 };
 
-namespace {
-std::string Hex(std::uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
-}
-}  // namespace
-
 RoomServerCore::RoomServerCore(RoomServerSettings settings, RoomTransport& transport)
-    : settings_(std::move(settings)), transport_(transport), rng_(std::random_device{}()) {}
+    : settings_(std::move(settings)), transport_(transport) {}
 
 RoomServerCore::~RoomServerCore() = default;
 
+// Rejoin tokens and generated user ids let their holder act as a player: 128 bits from the
+// system's cryptographic generator, never from a seeded one that a few samples give away.
 std::string RoomServerCore::NewToken() {
-    return Hex(rng_()) + Hex(rng_());
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no cryptographic random bytes");
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Connections
 
-void RoomServerCore::OnConnect(ConnId id, double) {
+void RoomServerCore::OnConnect(ConnId id, double now) {
     if (id == 0 || conns_.count(id)) return;
     auto c = std::make_unique<Conn>();
     c->id = id;
+    c->connected_at = now;
     conns_[id] = std::move(c);
     stats_.connections = static_cast<int>(conns_.size());
+    // Connections that never say hello must not hold every slot: past the bound the oldest
+    // silent one goes, so a newcomer always finds room.
+    int pending = 0;
+    Conn* oldest = nullptr;
+    for (auto& [cid, conn] : conns_) {
+        if (conn->hello || conn->closing) continue;
+        ++pending;
+        if (cid != id && (!oldest || conn->connected_at < oldest->connected_at)) oldest = conn.get();
+    }
+    if (pending > settings_.max_pending_connections && oldest) {
+        Log::Warning("[RoomServer] " + std::to_string(pending) + " connections without a hello; dropping connection " +
+                     std::to_string(oldest->id));
+        oldest->closing = true;
+        ++stats_.silent_dropped;
+        transport_.Disconnect(oldest->id, DisconnectCause::ServerTimeout);
+    }
 }
 
 void RoomServerCore::OnDisconnect(ConnId id, double now) {
@@ -135,10 +174,23 @@ void RoomServerCore::OnDisconnect(ConnId id, double now) {
     // A dropped player is held for a rejoin when the room keeps players.
     if (!c.room.empty()) LeaveRoom(c, true, now);
     if (c.in_lobby) PartitionOf(c.version).lobby.erase(c.id);
-    if (c.hello) --users_;
+    const bool had_hello = c.hello;
+    const std::string version = c.version;
+    if (had_hello) {
+        --users_;
+        PartitionOf(version).conns--;
+    }
     conns_.erase(it);
     stats_.connections = static_cast<int>(conns_.size());
     ReapRooms();
+    if (had_hello) ReleasePartition(version);
+}
+
+// A game version no connection and no room uses any more frees its place under the cap.
+void RoomServerCore::ReleasePartition(const std::string& version) {
+    auto it = partitions_.find(version);
+    if (it != partitions_.end() && it->second->conns <= 0 && it->second->rooms.empty() && it->second->lobby.empty())
+        partitions_.erase(it);
 }
 
 int RoomServerCore::KickUser(const std::string& user_id, DisconnectCause cause) {
@@ -165,6 +217,8 @@ void RoomServerCore::OnReceive(ConnId id, std::uint8_t channel, const std::uint8
         Drop(c, "packet", error);
         return;
     }
+    // What shows a player at work: the worker thread's clock requests go on while a game hangs.
+    if (reader->op() != RoomOp::TimeRequest) c.last_game_message = now;
     try {
         Handle(c, *reader, channel, now);
     } catch (const WireError& e) {
@@ -175,6 +229,11 @@ void RoomServerCore::OnReceive(ConnId id, std::uint8_t channel, const std::uint8
 
 void RoomServerCore::Drop(Conn& c, const char* op, const std::string& reason) {
     ++stats_.packets_dropped;
+    Note(c, "[RoomServer] Dropped " + std::string(op) + " from connection " + std::to_string(c.id) +
+                (c.actor ? " (actor " + std::to_string(c.actor) + ")" : std::string()) + ": " + reason);
+}
+
+void RoomServerCore::Note(Conn& c, const std::string& line) {
     // Throttled per connection, so a flood of garbage cannot flood the log.
     if (c.drop_window < 0 || now_ - c.drop_window >= 1.0) {
         if (c.drops_unlogged > 0)
@@ -186,8 +245,7 @@ void RoomServerCore::Drop(Conn& c, const char* op, const std::string& reason) {
     }
     if (c.drop_lines < settings_.drop_log_lines_per_second) {
         ++c.drop_lines;
-        Log::Warning("[RoomServer] Dropped " + std::string(op) + " from connection " + std::to_string(c.id) +
-                     (c.actor ? " (actor " + std::to_string(c.actor) + ")" : std::string()) + ": " + reason);
+        Log::Warning(line);
     } else {
         ++c.drops_unlogged;
     }
@@ -302,8 +360,15 @@ void RoomServerCore::OnHello(Conn& c, WireReader& r, double now) {
         transport_.Disconnect(c.id, DisconnectCause::MaxUsersReached);
         return;
     }
+    if (!partitions_.count(version) && static_cast<int>(partitions_.size()) >= settings_.max_game_versions) {
+        Log::Warning("[RoomServer] Connection " + std::to_string(c.id) + " refused: already " +
+                     std::to_string(partitions_.size()) + " game versions in use");
+        transport_.Disconnect(c.id, DisconnectCause::ServerLogic);
+        return;
+    }
     c.hello = true;
     ++users_;
+    PartitionOf(version).conns++;
     c.version = version;
     c.nick = nick;
     c.user_id = user_id.empty() ? NewToken() : user_id;
@@ -450,7 +515,8 @@ void RoomServerCore::OnCreateRoom(Conn& c, WireReader& r, double now) {
 
     if (!c.room.empty()) return Fail(c, RoomOp::CreateRoom, RoomError::NotAllowed, "already in a room");
     Partition& part = PartitionOf(c.version);
-    if (static_cast<int>(part.rooms.size()) >= settings_.max_rooms_per_version)
+    if (static_cast<int>(part.rooms.size()) >= settings_.max_rooms_per_version ||
+        stats_.rooms >= settings_.max_rooms_total)
         return Fail(c, RoomOp::CreateRoom, RoomError::TooManyRooms, "too many rooms");
     if (name.empty()) {
         do name = NewToken().substr(0, 12);
@@ -550,7 +616,7 @@ void RoomServerCore::SendJoined(Conn& c, SRoom& room, const Player& me) {
     // Then everything buffered, in the order it was sent.
     for (const auto& e : room.cache) {
         ++stats_.packets_out;
-        transport_.Send(c.id, kReliableChannel, e.packet.data(), e.packet.size());
+        transport_.SendShared(c.id, kReliableChannel, e.packet);
     }
 }
 
@@ -566,8 +632,9 @@ void RoomServerCore::OnJoinRoom(Conn& c, WireReader& r, double now) {
     if (!room.opts.is_open) return Fail(c, RoomOp::JoinRoom, RoomError::RoomClosed, "room is closed");
     if (static_cast<int>(room.players.size()) >= room.cap() || room.next_actor > kMaxActorNumber)
         return Fail(c, RoomOp::JoinRoom, RoomError::RoomFull, "room is full");
-    if (room.opts.join_secret != secret)
+    if (room.opts.join_secret.empty() && !secret.empty())
         return Fail(c, RoomOp::JoinRoom, RoomError::WrongSecret, "wrong room secret");
+    if (!room.opts.join_secret.empty() && !SecretAllowed(c, room, secret, now)) return;
     Player p;
     p.actor = room.next_actor++;
     EnterRoom(c, room, p, now);
@@ -669,6 +736,7 @@ void RoomServerCore::RemovePlayer(SRoom& room, int actor, double now) {
             if (obj.owner == actor) owned.push_back(view);
         for (int view : owned) DestroyObject(room, view, 0);
         std::erase_if(room.cache, [&](const CacheEntry& e) { return e.sender == actor; });
+        RecountCache(room);
     }
     PickMasterIfNeeded(room);
     MarkDirty(room);
@@ -710,20 +778,108 @@ void RoomServerCore::DestroyRoom(SRoom& room) {
 void RoomServerCore::ReapRooms() {
     if (!doomed_) return;
     doomed_ = false;
+    std::vector<std::string> emptied;
     for (auto& [version, part] : partitions_) {
         for (auto it = part->rooms.begin(); it != part->rooms.end();) {
             if (it->second->doomed) {
+                stats_.buffered_bytes -= it->second->cache_bytes;
                 it = part->rooms.erase(it);
                 stats_.rooms--;
             } else {
                 ++it;
             }
         }
+        if (part->rooms.empty()) emptied.push_back(version);
     }
+    for (const auto& version : emptied) ReleasePartition(version);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The buffer late joiners are sent: bounded in calls and in bytes, per room and per sender.
+
+bool RoomServerCore::CacheHasRoom(const SRoom& room, int actor, std::size_t bytes, std::string* why) {
+    if (static_cast<int>(room.cache.size()) >= settings_.max_cached_events_per_room) {
+        *why = "the room's buffer is full (" + std::to_string(room.cache.size()) + " calls)";
+    } else if (room.cache_bytes + bytes > settings_.max_cached_bytes_per_room) {
+        *why = "the room's buffer is full (" + std::to_string(room.cache_bytes) + " of " +
+               std::to_string(settings_.max_cached_bytes_per_room) + " bytes)";
+    } else {
+        auto it = room.cache_bytes_by.find(actor);
+        std::size_t mine = it == room.cache_bytes_by.end() ? 0 : it->second;
+        if (actor == 0 || mine + bytes <= settings_.max_cached_bytes_per_actor) return true;
+        *why = "actor " + std::to_string(actor) + " has " + std::to_string(mine) + " of " +
+               std::to_string(settings_.max_cached_bytes_per_actor) + " bytes buffered";
+    }
+    ++stats_.buffer_refusals;
+    return false;
+}
+
+void RoomServerCore::AddToCache(SRoom& room, int sender, int view, const WireWriter& w) {
+    room.cache.push_back({sender, view, std::make_shared<const std::vector<std::uint8_t>>(w.bytes())});
+    room.cache_bytes += w.size();
+    room.cache_bytes_by[sender] += w.size();
+    stats_.buffered_bytes += w.size();
+}
+
+void RoomServerCore::RecountCache(SRoom& room) {
+    stats_.buffered_bytes -= room.cache_bytes;
+    room.cache_bytes = 0;
+    room.cache_bytes_by.clear();
+    for (const auto& e : room.cache) {
+        room.cache_bytes += e.packet->size();
+        room.cache_bytes_by[e.sender] += e.packet->size();
+    }
+    stats_.buffered_bytes += room.cache_bytes;
+}
+
+// Wrong secrets: a connection backs off after a few, doubling each time, and a room takes only
+// so many wrong tries a minute from everyone, so guessing a short secret takes days, not seconds.
+// During a back-off no secret is checked at all, the right one included.
+bool RoomServerCore::SecretAllowed(Conn& c, SRoom& room, const std::string& secret, double now) {
+    while (!room.wrong_secrets.empty() && now - room.wrong_secrets.front() >= 60.0) room.wrong_secrets.pop_front();
+    if (now < c.secret_retry_at) {
+        Fail(c, RoomOp::JoinRoom, RoomError::TooManyTries,
+             "too many wrong secrets; try again in " + std::to_string(static_cast<int>(std::ceil(c.secret_retry_at - now))) +
+                 " s");
+        return false;
+    }
+    if (static_cast<int>(room.wrong_secrets.size()) >= settings_.secret_tries_per_room_per_minute) {
+        Note(c, "[RoomServer] Secret of room " + room.name + " not checked for connection " + std::to_string(c.id) +
+                    ": too many wrong tries this minute");
+        Fail(c, RoomOp::JoinRoom, RoomError::TooManyTries, "the room takes no more secrets for a while");
+        return false;
+    }
+    if (secret == room.opts.join_secret) {
+        c.wrong_secrets = 0;
+        return true;
+    }
+    ++c.wrong_secrets;
+    room.wrong_secrets.push_back(now);
+    int over = c.wrong_secrets - settings_.secret_tries_per_connection;
+    if (over >= 0)
+        c.secret_retry_at = now + std::min(60.0, settings_.secret_backoff_ms / 1000.0 * std::pow(2.0, std::min(over, 16)));
+    Note(c, "[RoomServer] Wrong secret for room " + room.name + " from connection " + std::to_string(c.id) + " (" +
+                std::to_string(c.wrong_secrets) + " in a row, " + std::to_string(room.wrong_secrets.size()) +
+                " for the room this minute)");
+    Fail(c, RoomOp::JoinRoom, RoomError::WrongSecret, "wrong room secret");
+    return false;
 }
 
 void RoomServerCore::Tick(double now) {
     now_ = now;
+    // Connections that never said hello give their slot back.
+    int silent = 0;
+    for (auto& [id, c] : conns_) {
+        if (c->hello || c->closing || (now - c->connected_at) * 1000.0 < settings_.hello_timeout_ms) continue;
+        c->closing = true;
+        ++silent;
+        transport_.Disconnect(id, DisconnectCause::ServerTimeout);
+    }
+    if (silent > 0) {
+        stats_.silent_dropped += static_cast<std::uint64_t>(silent);
+        Log::Warning("[RoomServer] Dropped " + std::to_string(silent) + " connections that sent no hello within " +
+                     std::to_string(settings_.hello_timeout_ms) + " ms");
+    }
     for (auto& [version, part] : partitions_) {
         for (auto& [name, room] : part->rooms) {
             if (room->doomed) continue;
@@ -800,6 +956,17 @@ void RoomServerCore::OnSetMaster(Conn& c, WireReader& r) {
         return Drop(c, "SetMaster",
                     "actor " + std::to_string(c.actor) + " may not make actor " + std::to_string(actor) +
                         " the master");
+    if (!from_master) {
+        // A take-over is for a master that went quiet, not for one at work.
+        const Player* master = room->player(room->master);
+        auto mc = master ? conns_.find(master->conn) : conns_.end();
+        double quiet_ms = mc == conns_.end() ? 1e12 : (now_ - mc->second->last_game_message) * 1000.0;
+        if (quiet_ms < settings_.master_silence_ms)
+            return Drop(c, "SetMaster",
+                        "the master (actor " + std::to_string(room->master) + ") was heard from " +
+                            std::to_string(static_cast<long long>(quiet_ms)) + " ms ago; a take-over needs " +
+                            std::to_string(settings_.master_silence_ms) + " ms of silence");
+    }
     if (actor == room->master) return;
     room->master = actor;
     WireWriter w(RoomOp::MasterSwitched, 1);
@@ -813,6 +980,9 @@ void RoomServerCore::OnSetRoomFlags(Conn& c, WireReader& r) {
     r.ExpectEnd();
     SRoom* room = FindRoom(c);
     if (!room) return Drop(c, "SetRoomFlags", "not in a room");
+    if (c.actor != room->master)
+        return Drop(c, "SetRoomFlags",
+                    "actor " + std::to_string(c.actor) + " is not the master and may not close or hide the room");
     room->opts.is_open = open;
     room->opts.is_visible = visible;
     WireWriter w(RoomOp::RoomFlagsChanged, 2);
@@ -858,11 +1028,13 @@ void RoomServerCore::OnRpc(Conn& c, WireReader& r, double now) {
     if (target == RpcTarget::Player && !room->active(target_actor))
         return Drop(c, "Rpc", "target actor " + std::to_string(target_actor) + " is not in the room");
     bool buffered = IsBuffered(target);
-    if (buffered && static_cast<int>(room->cache.size()) >= settings_.max_cached_events_per_room)
-        return Drop(c, "Rpc", "the room's buffer is full");
-
     WireWriter w(RoomOp::RpcEvent, 5);
     w.Int(c.actor).Int(view).Text(method).Values(args).Double(now);
+    std::string why;
+    if (buffered && !CacheHasRoom(*room, c.actor, w.size(), &why)) {
+        Fail(c, RoomOp::Rpc, RoomError::BufferFull, why);
+        return Drop(c, "Rpc", why);
+    }
     switch (target) {
         case RpcTarget::All:
         case RpcTarget::Others:
@@ -878,7 +1050,7 @@ void RoomServerCore::OnRpc(Conn& c, WireReader& r, double now) {
             Send(room->players[target_actor].conn, w);
             break;
     }
-    if (buffered) room->cache.push_back({c.actor, view, w.bytes()});
+    if (buffered) AddToCache(*room, c.actor, view, w);
 }
 
 void RoomServerCore::OnInstantiate(Conn& c, WireReader& r, double now) {
@@ -908,20 +1080,25 @@ void RoomServerCore::OnInstantiate(Conn& c, WireReader& r, double now) {
     }
     if (room->objects.count(view))
         return Drop(c, "Instantiate", "view id " + std::to_string(view) + " is taken");
-    if (static_cast<int>(room->objects.size()) >= settings_.max_objects_per_room ||
-        static_cast<int>(room->cache.size()) >= settings_.max_cached_events_per_room)
+    if (static_cast<int>(room->objects.size()) >= settings_.max_objects_per_room)
         return Drop(c, "Instantiate", "too many objects in the room");
     int owner = room_object ? 0 : c.actor;
-    room->objects[view] = Object{view, owner};
     WireWriter w(RoomOp::Instantiated, 9);
     w.Int(c.actor).Int(view).Int(owner).Text(path).Value(pos).Value(rot).Int(group).Values(data).Double(now);
+    std::string why;
+    if (!CacheHasRoom(*room, owner, w.size(), &why)) {
+        Fail(c, RoomOp::Instantiate, RoomError::BufferFull, why);
+        return Drop(c, "Instantiate", why);
+    }
+    room->objects[view] = Object{view, owner};
     SendToRoom(*room, w, c.actor);
-    room->cache.push_back({owner, view, w.bytes()});
+    AddToCache(*room, owner, view, w);
 }
 
 void RoomServerCore::DestroyObject(SRoom& room, int view_id, int except_actor) {
     room.objects.erase(view_id);
     std::erase_if(room.cache, [&](const CacheEntry& e) { return e.view_id == view_id; });
+    RecountCache(room);
     WireWriter w(RoomOp::Destroyed, 1);
     w.Int(view_id);
     SendToRoom(room, w, except_actor);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +30,10 @@ public:
     // The same packet to several connections (relays); the default sends one by one.
     virtual void SendMany(const std::vector<ConnId>& to, std::uint8_t channel, const std::uint8_t* data,
                           std::size_t size);
+    // A packet the server keeps (a room's buffer, replayed to each joiner): the transport may
+    // hold a reference instead of a copy. The default copies.
+    virtual void SendShared(ConnId to, std::uint8_t channel,
+                            const std::shared_ptr<const std::vector<std::uint8_t>>& packet);
     // Ends a connection after what was already sent to it; the client learns `cause`.
     virtual void Disconnect(ConnId who, engine::net::DisconnectCause cause) = 0;
 };
@@ -41,6 +44,9 @@ struct RoomServerStats {
     std::uint64_t packets_out = 0;
     int connections = 0;
     int rooms = 0;
+    std::uint64_t buffered_bytes = 0;    // every room's buffer together
+    std::uint64_t buffer_refusals = 0;   // buffered calls and creations refused by the byte bounds
+    std::uint64_t silent_dropped = 0;    // connections dropped for want of a hello
 };
 
 class RoomServerCore {
@@ -118,13 +124,18 @@ private:
     bool MergeTable(engine::net::PropertyTable& into, const engine::net::PropertyTable& changes,
                     bool delete_null, std::string* why) const;
     std::string NewToken();
+    bool CacheHasRoom(const SRoom& room, int actor, std::size_t bytes, std::string* why);
+    void AddToCache(SRoom& room, int sender, int view, const engine::net::WireWriter& w);
+    void RecountCache(SRoom& room);
+    bool SecretAllowed(Conn& c, SRoom& room, const std::string& secret, double now);
+    void Note(Conn& c, const std::string& line);
+    void ReleasePartition(const std::string& version);
 
     RoomServerSettings settings_;
     RoomTransport& transport_;
     std::map<ConnId, std::unique_ptr<Conn>> conns_;
     std::map<std::string, std::unique_ptr<Partition>> partitions_;
     RoomServerStats stats_;
-    std::mt19937_64 rng_;
     std::uint64_t room_seq_ = 0;
     int users_ = 0;
     double now_ = 0;

@@ -1,10 +1,12 @@
 #include "game/Common/Util/JsonFileUtil.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +24,39 @@ std::string Errno(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
 }
 
-// A name beside the target that no other writer (thread or process) picks at the same time.
-std::string TempNameFor(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+// Temps sit beside the target as "<name>.tmp-<pid>-<unique>"; the pid tells whether the writer
+// may still be at work.
+std::string TempPrefixOf(const fs::path& target) {
+    return target.filename().string() + ".tmp-";
+}
+
+// A writer killed between creating its temp and renaming it leaves the temp behind; left there,
+// such files fill a small disk. Removes the temps of this target whose writer is gone: another
+// process that no longer runs, or one that has not touched its temp for an hour. Temps of this
+// process and of live writers are left alone.
+void RemoveStaleTemps(const fs::path& target) {
+    const std::string prefix = TempPrefixOf(target);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789") != dash || dash > 9)
+            continue;  // not one of ours
+        const auto pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        std::error_code tec;
+        const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+        const bool abandoned = fs::last_write_time(it->path(), tec) < old && !tec;
+        if (gone || abandoned) {
+            fs::remove(it->path(), tec);
+            if (!tec) engine::Log::Warning("[XQ] Removed a left-over temp file '" + it->path().string() + "'");
+        }
+    }
 }
 
 void WriteAll(int fd, std::string_view text, const std::string& path) {
@@ -51,10 +82,13 @@ void JsonFileUtil::WriteTextFile(const std::string& path, std::string_view text)
         fs::create_directories(target.parent_path(), ec);
         if (ec) throw JsonFileError("cannot create the folder of '" + path + "': " + ec.message());
     }
-    std::string temp = TempNameFor(target);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    RemoveStaleTemps(target);
+    // mkstemp picks a name no other writer holds, even one left by an earlier process of the same pid.
+    std::string temp = target.string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw JsonFileError(Errno("cannot create", temp));
     try {
+        if (::fchmod(fd, 0644) != 0) throw JsonFileError(Errno("cannot set the mode of", temp));
         WriteAll(fd, text, path);
         if (::fsync(fd) != 0) throw JsonFileError(Errno("cannot flush", path));
     } catch (...) {

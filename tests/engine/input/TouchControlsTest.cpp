@@ -78,6 +78,25 @@ TEST_F(TouchControlsTest, AxesWrittenByJoysticksAndHasAxis) {
     EXPECT_FALSE(TouchControls::HasAxis("Main-Joystick-X"));
 }
 
+TEST_F(TouchControlsTest, AxisStaysUntilItsLastRegistrationGoes) {
+    TouchControls::RegisterAxis("TouchPad-X");  // a reader
+    TouchControls::RegisterAxis("TouchPad-X");  // a pad
+    TouchControls::UnregisterAxis("TouchPad-X");
+    EXPECT_TRUE(TouchControls::HasAxis("TouchPad-X"));
+    TouchControls::UnregisterAxis("TouchPad-X");
+    EXPECT_FALSE(TouchControls::HasAxis("TouchPad-X"));
+}
+
+TEST_F(TouchControlsTest, DragDeltasLastOneFrame) {
+    TouchControls::AddAxisDelta("TouchPad-Y", 3.0f);
+    TouchControls::AddAxisDelta("TouchPad-Y", -1.0f);
+    EXPECT_FLOAT_EQ(TouchControls::GetAxis("TouchPad-Y"), 0.0f);  // settles at the input step
+    PlayerLoop::Step(1);
+    EXPECT_FLOAT_EQ(TouchControls::GetAxis("TouchPad-Y"), 2.0f);
+    PlayerLoop::Step(1);
+    EXPECT_FLOAT_EQ(TouchControls::GetAxis("TouchPad-Y"), 0.0f);
+}
+
 TEST_F(TouchControlsTest, UnregisteredMidPressDropsThePress) {
     TouchControls::RegisterButton("Nitrous");
     TouchControls::Press("Nitrous");

@@ -1,7 +1,9 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,4 +158,58 @@ TEST_F(JsonFiles, AsyncFormsRoundTripAndLoadNeverFaults) {
     auto failed = JsonFileUtil::WriteJsonFileAsync(rec, P("blocked/save.json"), false);
     FinishAsync();
     EXPECT_TRUE(failed.IsFaulted());
+}
+
+TEST_F(JsonFiles, WritersKilledMidWriteLeaveNoTempFilesForTheNextWrite) {
+    const SaveRecord big{3, std::string(1 << 20, 'k'), std::vector<int>(1000, 9)};
+    // Writers killed at whatever point they reached; some leave their temp behind.
+    for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (bool told = false;; told = told || ::write(ready[1], "r", 1) == 1) {
+                try {
+                    JsonFileUtil::WriteJsonFile(big, P("save.json"), false);
+                } catch (...) {
+                    ::_exit(1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    }
+    int killedTemps = 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+        killedTemps += e.path().filename().string().rfind("save.json.tmp-", 0) == 0;
+    RecordProperty("temps_left_by_killed_writers", killedTemps);
+    // One left by a writer that surely ended, and one under the name an earlier process of this
+    // very pid could have left (which once made the first save fail).
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    std::ofstream(P("save.json.tmp-" + std::to_string(ended) + "-AbCdEf")) << "half";
+    std::ofstream(P("save.json.tmp-" + std::to_string(::getpid()) + "-1")) << "half";
+    // A live writer's temp and another file's temp stay.
+    const std::string live = "save.json.tmp-" + std::to_string(::getppid()) + "-QwErTy";
+    std::ofstream(P(live)) << "busy";
+    std::ofstream(P("other.json.tmp-" + std::to_string(ended) + "-ZxCvBn")) << "other";
+
+    const SaveRecord rec{4, "after", {1}};
+    JsonFileUtil::WriteJsonFile(rec, P("save.json"), false);
+    SaveRecord back;
+    ASSERT_TRUE(JsonFileUtil::LoadJsonFile(P("save.json"), false, back));
+    EXPECT_EQ(back, rec);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::string ownPid = "save.json.tmp-" + std::to_string(::getpid()) + "-1";
+    EXPECT_EQ(left, (std::vector<std::string>{"other.json.tmp-" + std::to_string(ended) + "-ZxCvBn", "save.json",
+                                              live, ownPid}));
 }

@@ -47,6 +47,9 @@ TEST(BackendLoad, LeaderboardAndChatKeepEveryAcknowledgedWrite) {
     auto options = ServerOptions(dir.file("load.sqlite"));
     options.maxListeners = kBoardClients + kChatClients + 10;
     options.requestThreads = 48;
+    // Every client runs on this one loopback address: lift the per-address limits.
+    options.maxConnectionsPerAddress = 4 * (kBoardClients + kChatClients);
+    options.anonymousSignUpsPerMinute = 0;
     sb::BackendServer server(options);
     ASSERT_TRUE(server.Start());
 

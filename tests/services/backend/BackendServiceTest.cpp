@@ -240,7 +240,7 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
         {"new message by its sender", "PUT", msgs + "n1", Message(sender.uid), sender.idToken, 200},
         {"message in another's name", "PUT", msgs + "n2", Message(other.uid), sender.idToken, 403},
         {"message by a blocked user", "PUT", msgs + "n3", Message(blocked.uid), blocked.idToken, 403},
-        {"message without sign-in", "PUT", msgs + "n4", Message(sender.uid), "", 403},
+        {"message without sign-in", "PUT", msgs + "n4", Message(sender.uid), "", 401},  // body refused unread
         {"message over 150 characters", "PUT", msgs + "n5", longText, sender.idToken, 403},
         {"message with an extra key", "PUT", msgs + "n6", extraKey, sender.idToken, 403},
         {"message with a path as flag", "PUT", msgs + "n7", badFlag, sender.idToken, 403},
@@ -255,6 +255,10 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
         {"own leaderboard row", "PUT", lb + sender.uid, Row(sender.uid, 12.5), sender.idToken, 200},
         {"zero row with empty id", "PUT", lb + other.uid, Row("", 0), other.idToken, 200},
         {"another's leaderboard row", "PUT", lb + other.uid, Row(sender.uid, 99), sender.idToken, 403},
+        {"own row under another's id", "PUT", lb + sender.uid, Row(other.uid, 99), sender.idToken, 403},
+        {"own row with an empty id and a score", "PUT", lb + sender.uid, Row("", 5), sender.idToken, 403},
+        {"own row without an id", "PUT", lb + sender.uid, json{{"UserName", "S"}, {"Score", 1}}, sender.idToken, 403},
+        {"row on a board the game lacks", "PUT", "/db/Leaderboards/Gold/" + sender.uid, Row(sender.uid, 1), sender.idToken, 403},
         {"row with a text score", "PUT", lb + sender.uid, json{{"UserName", "S"}, {"Score", "9999"}}, sender.idToken, 403},
         {"row with a negative score", "PUT", lb + sender.uid, Row(sender.uid, -1), sender.idToken, 403},
         {"row with a 65-character name", "PUT", lb + sender.uid, Row(sender.uid, 1, std::string(65, 'n')), sender.idToken, 403},
@@ -278,7 +282,7 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
         const auto r = Raw(server_->url(), c.method, c.target, c.value.dump(), c.token);
         EXPECT_EQ(r.status, c.status) << c.what;
         if (c.status != 200) {
-            EXPECT_EQ(r.body.value("error", ""), "permission_denied") << c.what;
+            EXPECT_EQ(r.body.value("error", ""), c.status == 401 ? "not_signed_in" : "permission_denied") << c.what;
             EXPECT_EQ(server_->AdminGet(""), before) << c.what << " changed data";
         }
     }

@@ -44,11 +44,12 @@ struct LoadClient : RoomCallbacks {
 
 TEST(RoomLoadTest, HundredClientsInTenRoomsStreamWithoutLoss) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    constexpr int kRooms = 10, kPerRoom = 10, kClients = kRooms * kPerRoom;
     roomsvc::RoomServerSettings settings;
     settings.port = 0;
+    settings.max_connections_per_address = kClients;  // every client comes from loopback
     roomsvc::RoomServer server(settings);
     ASSERT_TRUE(server.Start());
-    constexpr int kRooms = 10, kPerRoom = 10, kClients = kRooms * kPerRoom;
     std::vector<std::unique_ptr<LoadClient>> clients;
     auto pump_until = [&](const std::function<bool()>& done, double seconds) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

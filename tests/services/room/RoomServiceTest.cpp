@@ -145,6 +145,9 @@ TEST_F(RoomServiceTest, FullClosedAndSecretRoomsRefuseJoins) {
 
 TEST_F(RoomServiceTest, MasterHandOverAndRefusedTakeOver) {
     engine::LogCapture logs;
+    roomsvc::RoomServerSettings quick;
+    quick.master_silence_ms = 300;
+    StartServer(quick);
     Peer& a = InRoom("a", "r");
     Peer& b = Joiner("b", "r");
     Peer& c = Joiner("c", "r");
@@ -162,7 +165,14 @@ TEST_F(RoomServiceTest, MasterHandOverAndRefusedTakeOver) {
     EXPECT_EQ(server_->stats().rooms, 1);
     for (auto* p : {&a, &b, &c, &d}) EXPECT_EQ(p->client.master_client()->actor_number, 1);
 
-    // The master's next player may take over himself.
+    // The master's next player may take over himself, but not while the master is at work...
+    a.client.SetRoomProperties({{"beat", 1}});
+    ASSERT_TRUE(PumpUntil([&] { return b.Saw("roomprops"); }));
+    b.client.SetMasterClient(2);
+    ASSERT_TRUE(PumpUntil([&] { return logs.Contains("a take-over needs 300 ms of silence"); }));
+    EXPECT_EQ(a.client.master_client()->actor_number, 1);
+    // ...only once the server has heard nothing from him for the heartbeat's time.
+    PumpFor(0.35);
     b.client.SetMasterClient(2);
     ASSERT_TRUE(PumpUntil([&] {
         return a.Saw("masterswitch:2") && b.Saw("masterswitch:2") && c.Saw("masterswitch:2") &&
