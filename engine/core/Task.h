@@ -162,7 +162,10 @@ public:
             next(*this);
             return;
         }
-        state_->continuations.push_back([next = std::move(next), self = *this] { next(self); });
+        // Weak: a task waiting on itself through its own list would never be freed.
+        state_->continuations.push_back([next = std::move(next), weak = std::weak_ptr(state_)] {
+            if (auto s = weak.lock()) next(Task(std::move(s)));
+        });
     }
 
     // Each answers whether it completed the task (false when it had already completed).

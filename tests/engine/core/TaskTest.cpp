@@ -41,6 +41,8 @@ Task<int> AfterSeconds(float s, int v) {
     co_return v;
 }
 
+Task<int> Immediate(int v) { co_return v; }
+
 Task<int> Throws() {
     co_await NextFrame{};
     throw std::runtime_error("load failed");
@@ -81,6 +83,7 @@ TEST_F(CaseFixture, ValuesAndErrorsReachTheAwaitingRoutine) {
     const Case cases[] = {
         {"routine value", [] { return AfterSeconds(0.1f, 7); }, "value 7", 6},
         {"routine throws", [] { return Throws(); }, "error load failed", 2},
+        {"routine without a wait", [] { return Immediate(5); }, "value 5", 0},
         {"set later", [] { return Task<int>::Pending(); }, "", 3},
         {"already done", [] { return Task<int>::FromResult(4); }, "value 4", 0},
         {"already failed", [] { return Task<int>::FromError("no network"); }, "error no network", 0},
