@@ -214,6 +214,7 @@ std::shared_ptr<RoutineState> StartFrame(std::coroutine_handle<> h, RoutinePromi
 }
 
 RoutineState* CurrentRoutine() { return S().current; }
+RoutineState* SwapCurrentRoutine(RoutineState* routine) { return std::exchange(S().current, routine); }
 
 }  // namespace detail
 

@@ -209,8 +209,10 @@ ChildAwaiter StartChild(RoutinePromiseBase& parent, Coroutine&& routine);
 // routine's owner, so it stops with it.
 std::shared_ptr<RoutineState> StartFrame(std::coroutine_handle<> h, RoutinePromiseBase* promise,
                                          std::function<void()> onStop);
-// The routine being resumed right now, if any.
+// The routine being resumed right now, if any; Swap sets another (or none) and answers the
+// one before.
 RoutineState* CurrentRoutine();
+RoutineState* SwapCurrentRoutine(RoutineState* routine);
 
 template <class P>
 struct PollAwaiter {

@@ -16,7 +16,7 @@
 // resume on the main thread in the scheduler's next pass.
 //
 // Cancellation: a task routine made while a component's routine runs belongs to that
-// component, and `BindTo(component)` ties any task to one. When the component is disabled or
+// component (unless made through `Detached`), and `BindTo(component)` ties any task to one. When the component is disabled or
 // destroyed the task is cancelled: its routine stops, its awaiting routines of that component
 // are stopped with it (never resumed), and anyone else awaiting it gets `TaskCanceled`.
 //
@@ -264,6 +264,17 @@ const Task<T>& Task<T>::BindTo(Component* owner) const {
         owner, [s] { return s->done(); },
         [self = *this] { self.Cancel(); });
     return *this;
+}
+
+// Makes a task that belongs to no component even when called from a component's routine (a
+// service's work that others await too):  auto t = engine::Detached([] { return LoadAsync(); });
+template <class F>
+auto Detached(F&& make) {
+    struct Restore {
+        detail::RoutineState* outer;
+        ~Restore() { detail::SwapCurrentRoutine(outer); }
+    } restore{detail::SwapCurrentRoutine(nullptr)};
+    return std::forward<F>(make)();
 }
 
 // ---- combinators -------------------------------------------------------------------------

@@ -66,6 +66,10 @@ TEST(CommandLine, LimitsOnBothSides) {
         {{"--script", "s.json", "--drive", "d.json"}, false},
         {{"--script", "s.json", "--screenshot", "a.png"}, false},
         {{"--headless", "--script", "s.json", "--frames", "3"}, false},
+        {{"--platform", "IPhonePlayer"}, true},
+        {{"--platform", "android"}, true},
+        {{"--platform", "windows"}, false},
+        {{"--platform", ""}, false},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -161,6 +161,19 @@ TEST_F(CaseFixture, ATaskMadeInAnOwnedRoutineIsCancelledWithItsOwner) {
     EXPECT_EQ(seen, "cancelled");
     PlayerLoop::Step(60, 0.02f);
     EXPECT_TRUE(made.IsCanceled());
+
+    // Made through Detached inside the same kind of routine: it runs on without its caller.
+    auto* caller = GameObject::Create("caller")->AddComponent<Waiter>();
+    Task<int> detached;
+    auto detachedMaker = [&detached]() -> Coroutine {
+        detached = Detached([] { return AfterSeconds(0.1f, 8); });
+        co_await detached;
+    };
+    caller->StartCoroutine(detachedMaker());
+    caller->set_enabled(false);
+    PlayerLoop::Step(6, 0.02f);
+    EXPECT_TRUE(detached.IsCompletedSuccessfully());
+    EXPECT_EQ(detached.Result(), 8);
 }
 
 TEST_F(CaseFixture, BindToCancelsAPendingTaskWhenItsOwnerGoes) {
