@@ -73,9 +73,11 @@ std::optional<LayerTable> LayerTable::Parse(std::string_view text, std::string* 
     if (const auto tags = j.find("tags"); tags != j.end()) {
         if (!tags->is_array()) return fail("\"tags\" must be a list");
         for (const auto& tag : *tags) {
-            if (!tag.is_string() || tag.get<std::string>().empty()) return fail("a tag is not a non-empty text");
+            if (!tag.is_string() || tag.get<std::string>().empty())
+                return fail("a tag is not a non-empty text");
             std::string name = tag.get<std::string>();
-            if (std::find(t.tags.begin(), t.tags.end(), name) == t.tags.end()) t.tags.push_back(std::move(name));
+            if (std::find(t.tags.begin(), t.tags.end(), name) == t.tags.end())
+                t.tags.push_back(std::move(name));
         }
     }
     return t;
@@ -108,9 +110,13 @@ void LayerMask::SetLayerName(int layer, std::string name) {
     State().names[layer] = std::move(name);
 }
 
-void LayerMask::Reset() { State().loaded = false; }
+void LayerMask::Reset() {
+    State().loaded = false;
+}
 
-const std::vector<std::string>& Tags::All() { return State().tags; }
+const std::vector<std::string>& Tags::All() {
+    return State().tags;
+}
 
 bool Tags::IsDefined(std::string_view tag) {
     const auto& t = State().tags;

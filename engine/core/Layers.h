@@ -43,6 +43,8 @@ struct LayerTable {
     static std::optional<LayerTable> Parse(std::string_view text, std::string* why);
 };
 
-constexpr bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
+constexpr bool LayerInMask(int layer, int mask) {
+    return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0;
+}
 
 }  // namespace engine

@@ -16,9 +16,9 @@
 // resume on the main thread in the scheduler's next pass.
 //
 // Cancellation: a task routine made while a component's routine runs belongs to that
-// component (unless made through `Detached`), and `BindTo(component)` ties any task to one. When the component is disabled or
-// destroyed the task is cancelled: its routine stops, its awaiting routines of that component
-// are stopped with it (never resumed), and anyone else awaiting it gets `TaskCanceled`.
+// component (unless made through `Detached`), and `BindTo(component)` ties any task to one. When the
+// component is disabled or destroyed the task is cancelled: its routine stops, its awaiting routines of that
+// component are stopped with it (never resumed), and anyone else awaiting it gets `TaskCanceled`.
 //
 // Main thread only, except PostResult / PostError.
 #include <coroutine>
@@ -175,7 +175,9 @@ public:
         return state_->Finish(TaskStatus::Succeeded);
     }
     bool SetError(std::string error) const { return SetException(std::make_exception_ptr(TaskError(error))); }
-    bool SetException(std::exception_ptr e) const { return state_->Fail(e ? e : std::make_exception_ptr(TaskError("unknown failure"))); }
+    bool SetException(std::exception_ptr e) const {
+        return state_->Fail(e ? e : std::make_exception_ptr(TaskError("unknown failure")));
+    }
     // Cancels the task, and stops its routine when it is one.
     bool Cancel() const {
         if (state_->done()) return false;
@@ -261,8 +263,7 @@ const Task<T>& Task<T>::BindTo(Component* owner) const {
     if (!owner || state_->done()) return *this;
     auto s = state_;
     detail::StartWatch(
-        owner, [s] { return s->done(); },
-        [self = *this] { self.Cancel(); });
+        owner, [s] { return s->done(); }, [self = *this] { self.Cancel(); });
     return *this;
 }
 

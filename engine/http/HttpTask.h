@@ -15,7 +15,8 @@ namespace engine {
 inline Task<HttpResponse> SendAsync(HttpRequest request, HttpClient& client = HttpClient::Shared(),
                                     HttpRequestHandle* handleOut = nullptr) {
     Task<HttpResponse> task;
-    HttpRequestHandle handle = client.Send(std::move(request), [task](const HttpResponse& r) { task.SetResult(r); });
+    HttpRequestHandle handle =
+        client.Send(std::move(request), [task](const HttpResponse& r) { task.SetResult(r); });
     if (handleOut) *handleOut = handle;
     task.ContinueWith([handle](const Task<HttpResponse>& t) mutable {
         if (t.IsCanceled()) handle.Cancel();

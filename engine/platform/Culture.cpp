@@ -72,6 +72,8 @@ void Culture::SetLocaleForTesting(std::string locale) {
     }
     TestLocale() = std::move(locale);
 }
-void Culture::Reset() { TestLocale().reset(); }
+void Culture::Reset() {
+    TestLocale().reset();
+}
 
 }  // namespace engine

@@ -39,7 +39,9 @@ BridgeState& B() {
     return s;
 }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 JavaValue FromJson(const BridgeJson& j) {
     if (j.is_boolean()) return j.get<bool>();
@@ -62,10 +64,9 @@ public:
             throw JavaException("Java class " + cls_ + " has no method " + Quote(method));
         size_t want = m->value("args", size_t{0});
         if (args.size() != want)
-            throw JavaException(cls_ + "." + method + " takes " + std::to_string(want) + " arguments, given " +
-                                std::to_string(args.size()));
-        if (auto send = m->find("send"); send != m->end() && send->is_object())
-            SendFrom(*send, method);
+            throw JavaException(cls_ + "." + method + " takes " + std::to_string(want) +
+                                " arguments, given " + std::to_string(args.size()));
+        if (auto send = m->find("send"); send != m->end() && send->is_object()) SendFrom(*send, method);
         auto r = m->find("returns");
         return r == m->end() ? JavaValue{} : FromJson(*r);
     }
@@ -114,7 +115,8 @@ const JavaConstructor* FindClass(std::string_view name) {
 
 }  // namespace
 
-JavaObject::JavaObject(std::string className, std::vector<JavaValue> args) : className_(std::move(className)) {
+JavaObject::JavaObject(std::string className, std::vector<JavaValue> args)
+    : className_(std::move(className)) {
     const JavaConstructor* make = FindClass(className_);
     if (!make) throw JavaException("no Java class " + Quote(className_) + " in the bridge registry");
     instance_ = (*make)(args);
@@ -125,7 +127,9 @@ JavaValue JavaObject::Invoke(const std::string& method, std::vector<JavaValue> a
     return instance_->Call(method, args);
 }
 
-void JavaObject::Call(const std::string& method, std::vector<JavaValue> args) { Invoke(method, std::move(args)); }
+void JavaObject::Call(const std::string& method, std::vector<JavaValue> args) {
+    Invoke(method, std::move(args));
+}
 
 void JavaObject::CheckType(const JavaValue& v, std::size_t want, const std::string& what) {
     static const char* names[] = {"null", "bool", "long", "double", "String", "Object"};
@@ -137,17 +141,23 @@ void JavaBridge::RegisterClass(std::string className, JavaConstructor constructo
     B().code[std::move(className)] = std::move(constructor);
 }
 
-bool JavaBridge::HasClass(std::string_view className) { return FindClass(className) != nullptr; }
+bool JavaBridge::HasClass(std::string_view className) {
+    return FindClass(className) != nullptr;
+}
 
 std::shared_ptr<JavaObject> JavaBridge::CurrentActivity() {
     static const char* kActivity = "android.app.Activity";
     if (!FindClass(kActivity))
-        RegisterClass(kActivity, [](const std::vector<JavaValue>&) { return std::make_unique<EmptyInstance>(kActivity); });
+        RegisterClass(kActivity, [](const std::vector<JavaValue>&) {
+            return std::make_unique<EmptyInstance>(kActivity);
+        });
     return std::make_shared<JavaObject>(kActivity);
 }
 
 namespace {
-bool IsCount(const BridgeJson& j) { return j.is_number_unsigned(); }
+bool IsCount(const BridgeJson& j) {
+    return j.is_number_unsigned();
+}
 
 // Why a class description cannot be used, or empty when it can.
 std::string CheckClass(const BridgeJson& desc) {
@@ -162,7 +172,8 @@ std::string CheckClass(const BridgeJson& desc) {
         const auto& d = m.value();
         std::string at = "method \"" + m.key() + "\" ";
         if (!d.is_object()) return at + "is not an object";
-        if (auto a = d.find("args"); a != d.end() && !IsCount(*a)) return at + "has an \"args\" that is not a count";
+        if (auto a = d.find("args"); a != d.end() && !IsCount(*a))
+            return at + "has an \"args\" that is not a count";
         auto send = d.find("send");
         if (send == d.end()) continue;
         if (!send->is_object()) return at + "has a \"send\" that is not an object";
@@ -171,7 +182,8 @@ std::string CheckClass(const BridgeJson& desc) {
             if (k == send->end() || !IsCount(*k) || k->get<size_t>() >= ctorArgs)
                 return at + "sends with \"" + key + "\" outside its constructor arguments";
         }
-        if (auto t = send->find("text"); t != send->end() && !t->is_string()) return at + "sends a text that is not one";
+        if (auto t = send->find("text"); t != send->end() && !t->is_string())
+            return at + "sends a text that is not one";
     }
     return {};
 }
@@ -225,7 +237,8 @@ void JavaBridge::Reset() {
 
 int JavaMessages::Listen(std::string receiver, std::string method, Handler handler) {
     auto& b = B();
-    std::erase_if(b.listeners, [&](const Listener& l) { return l.receiver == receiver && l.method == method; });
+    std::erase_if(b.listeners,
+                  [&](const Listener& l) { return l.receiver == receiver && l.method == method; });
     int id = b.nextListener++;
     b.listeners.push_back({id, std::move(receiver), std::move(method), std::move(handler)});
     return id;
@@ -243,7 +256,8 @@ void JavaMessages::Send(std::string receiver, std::string method, std::string te
                 handler(text);
                 return;
             }
-        Log::Warning("[JavaBridge] message to " + Quote(receiver) + "." + method + " has no receiver; dropped");
+        Log::Warning("[JavaBridge] message to " + Quote(receiver) + "." + method +
+                     " has no receiver; dropped");
     });
 }
 

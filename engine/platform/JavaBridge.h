@@ -4,9 +4,9 @@
 // the bridge's settings file (content/platform/JavaBridge.json), which answers it on the
 // desktop, so the calling code is the same as on the phone:
 //
-//   engine::JavaObject helper("com.example.Helper", {engine::JavaBridge::CurrentActivity(), "Receiver", "OnDone"});
-//   helper.Call("start");                                   // no result
-//   std::string url = helper.Call<std::string>("getUrl");   // a text result
+//   engine::JavaObject helper("com.example.Helper", {engine::JavaBridge::CurrentActivity(), "Receiver",
+//   "OnDone"}); helper.Call("start");                                   // no result std::string url =
+//   helper.Call<std::string>("getUrl");   // a text result
 //
 // A class or method the registry does not know, a wrong argument count or a result of
 // another type throws JavaException with the reason. Java code answers back with a text
@@ -30,7 +30,8 @@ namespace engine {
 class JavaObject;
 
 // A value crossing the bridge: nothing (null), a flag, a whole number, a number, a text, an object.
-using JavaValue = std::variant<std::monostate, bool, int64_t, double, std::string, std::shared_ptr<JavaObject>>;
+using JavaValue =
+    std::variant<std::monostate, bool, int64_t, double, std::string, std::shared_ptr<JavaObject>>;
 
 class JavaException : public std::runtime_error {
 public:
@@ -74,8 +75,11 @@ R JavaObject::Call(const std::string& method, std::vector<JavaValue> args) {
     } else if constexpr (std::is_same_v<R, std::shared_ptr<JavaObject>>) {
         if (std::holds_alternative<std::monostate>(v)) return nullptr;
     }
-    constexpr std::size_t want = std::is_same_v<R, bool> ? 1 : std::is_same_v<R, int64_t> ? 2
-                               : std::is_same_v<R, double> ? 3 : std::is_same_v<R, std::string> ? 4 : 5;
+    constexpr std::size_t want = std::is_same_v<R, bool>          ? 1
+                                 : std::is_same_v<R, int64_t>     ? 2
+                                 : std::is_same_v<R, double>      ? 3
+                                 : std::is_same_v<R, std::string> ? 4
+                                                                  : 5;
     CheckType(v, want, className_ + "." + method);
     return std::get<R>(v);
 }

@@ -27,7 +27,8 @@ constexpr const char* kDomainPattern =
     "(?:https?://|www\\.)[^\\s<>]+"
     "|(?<![\\p{L}\\p{N}@.-])[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?"
     "(?:\\.[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)*"
-    "\\.(?:com|net|org|info|biz|io|gg|me|co|app|dev|xyz|online|site|store|shop|tv|ly|ru|de|uk|fr|sa|ae|eg|kw|qa|"
+    "\\.(?:com|net|org|info|biz|io|gg|me|co|app|dev|xyz|online|site|store|shop|tv|ly|ru|de|uk|fr|sa|ae|eg|kw|"
+    "qa|"
     "tk|ml|ga|cf)(?![\\p{L}\\p{N}])(?:/[^\\s<>]*)?";
 
 std::string Quote(char32_t c) {
@@ -118,7 +119,8 @@ Outcome Collect(pcre2_code* code, std::string_view text, BadWordFilter::Kind kin
         explicit Data(pcre2_code* c) : data(pcre2_match_data_create_from_pattern(c, nullptr)) {}
         ~Data() { pcre2_match_data_free(data); }
     } m(code);
-    pcre2_match_context* limits = pcre::LimitedContext(BadWordFilter::kMatchLimit, BadWordFilter::kDepthLimit);
+    pcre2_match_context* limits =
+        pcre::LimitedContext(BadWordFilter::kMatchLimit, BadWordFilter::kDepthLimit);
     size_t at = 0;
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     while (at <= text.size()) {
@@ -151,10 +153,14 @@ std::string BadWordFilter::WordPattern(std::string_view word) {
         char32_t mod = i + 1 < w.size() ? w[i + 1] : 0;
         std::string unit = (first ? std::string() : std::string(kBetween)) + Quote(c);
         first = false;
-        if (mod == U'+') body += "(?:" + unit + ")+";
-        else if (mod == U'?') body += "(?:" + unit + ")*";
-        else if (mod == U'!') body += "(?:" + unit + "){2,}";
-        else body += unit;
+        if (mod == U'+')
+            body += "(?:" + unit + ")+";
+        else if (mod == U'?')
+            body += "(?:" + unit + ")*";
+        else if (mod == U'!')
+            body += "(?:" + unit + "){2,}";
+        else
+            body += unit;
     }
     return body;
 }
@@ -171,7 +177,8 @@ std::vector<BadWordFilter::Finding> BadWordFilter::Find(std::string_view text, c
     if (checks.domains) run(Domains(), Kind::Domain);
     if (checks.words) run(Words(), Kind::Word);
     if (checks.capitals)
-        run(RunOf(s.capitals, s.capitalsLimit, std::max(0, checks.maxCapitalsInARow), "\\p{Lu}", "the capitals check"),
+        run(RunOf(s.capitals, s.capitalsLimit, std::max(0, checks.maxCapitalsInARow), "\\p{Lu}",
+                  "the capitals check"),
             Kind::Capitals);
     if (checks.punctuation)
         run(RunOf(s.punctuation, s.punctuationLimit, std::max(0, checks.maxPunctuationInARow), "\\p{P}",

@@ -10,8 +10,8 @@
 // first mark.
 // Shouting is lowered for Latin, Greek and Cyrillic capitals; others stay as they are.
 //
-//   if (engine::BadWordFilter::Contains(text)) input = engine::BadWordFilter::Mark(text, "<b><color=red>", "</color></b>");
-//   shown = engine::BadWordFilter::Replace(text);
+//   if (engine::BadWordFilter::Contains(text)) input = engine::BadWordFilter::Mark(text, "<b><color=red>",
+//   "</color></b>"); shown = engine::BadWordFilter::Replace(text);
 //
 // Player text is hostile: every match runs under a match limit, and a text that hits it is
 // one word finding over the whole text. Main thread only (compiled patterns are cached).
@@ -51,7 +51,8 @@ public:
     static bool Contains(std::string_view text, const BadWordChecks& checks = {});
     static std::string Mark(std::string_view text, std::string_view before, std::string_view after,
                             const BadWordChecks& checks = {});
-    static std::string Replace(std::string_view text, char32_t replacement = U'*', const BadWordChecks& checks = {});
+    static std::string Replace(std::string_view text, char32_t replacement = U'*',
+                               const BadWordChecks& checks = {});
 
     // The pattern a list word becomes (exposed for the tests of its spelling).
     static std::string WordPattern(std::string_view word);

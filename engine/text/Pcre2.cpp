@@ -8,8 +8,8 @@ namespace engine::pcre {
 CodePtr Compile(std::string_view pattern, uint32_t extraOptions, std::string* error) {
     int err = 0;
     PCRE2_SIZE off = 0;
-    CodePtr c(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kUtfOptions | extraOptions,
-                            &err, &off, nullptr));
+    CodePtr c(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                            kUtfOptions | extraOptions, &err, &off, nullptr));
     if (!c && error) *error = ErrorText(err) + " at " + std::to_string(off);
     return c;
 }

@@ -8,7 +8,8 @@ namespace engine {
 void TabSwitcher::Awake() {
     tokens_.assign(tabs.size(), 0);
     for (size_t i = 0; i < tabs.size(); ++i)
-        if (Button* b = tabs[i].get()) tokens_[i] = b->onClick.Add([this, i] { Select(static_cast<int>(i)); });
+        if (Button* b = tabs[i].get())
+            tokens_[i] = b->onClick.Add([this, i] { Select(static_cast<int>(i)); });
     int first = startTab >= 0 && startTab < tabCount() ? startTab : 0;
     if (!tabs.empty()) {
         current_ = first;

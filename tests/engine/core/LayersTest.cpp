@@ -10,7 +10,8 @@ TEST_F(CoreTest, LayerNamesAndTagsComeFromTheContentTable) {
     EXPECT_EQ(LayerMask::LayerToName(8), "TrafficCarVolume");
     EXPECT_EQ(LayerMask::NameToLayer("No Such Layer"), -1);
     EXPECT_EQ(LayerMask::LayerToName(32), "");
-    for (const char* tag : {"Player", "Character", "Traffic Car", "Car", "MainCamera"}) EXPECT_TRUE(Tags::IsDefined(tag)) << tag;
+    for (const char* tag : {"Player", "Character", "Traffic Car", "Car", "MainCamera"})
+        EXPECT_TRUE(Tags::IsDefined(tag)) << tag;
     EXPECT_FALSE(Tags::IsDefined("player"));
 
     LayerMask::SetLayerName(20, "Scratch");
@@ -54,5 +55,6 @@ TEST(LayerTableTest, RefusesMalformedTablesWithAReason) {
             EXPECT_NE(why.find(c.why), std::string::npos) << why;
         }
     }
-    EXPECT_EQ(LayerTable::Parse(names(32) + ", \"tags\": [\"Player\", \"Player\"]}", nullptr)->tags.size(), 1u);
+    EXPECT_EQ(LayerTable::Parse(names(32) + ", \"tags\": [\"Player\", \"Player\"]}", nullptr)->tags.size(),
+              1u);
 }

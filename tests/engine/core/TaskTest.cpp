@@ -1,10 +1,10 @@
+#include <thread>
+
 #include "CoreTestUtil.h"
+#include "engine/backend/Task.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
-#include "engine/backend/Task.h"
 #include "engine/core/Task.h"
-
-#include <thread>
 
 using namespace engine;
 
@@ -41,7 +41,9 @@ Task<int> AfterSeconds(float s, int v) {
     co_return v;
 }
 
-Task<int> Immediate(int v) { co_return v; }
+Task<int> Immediate(int v) {
+    co_return v;
+}
 
 Task<int> Throws() {
     co_await NextFrame{};
@@ -135,8 +137,10 @@ TEST_F(CaseFixture, AGoneOwnerNeverResumesItsRoutine) {
         auto* other = GameObject::Create("other")->AddComponent<Waiter>();
         auto task = Task<int>::Pending();
         other->StartCoroutine(AwaitInto(task, &log));
-        if (destroy) Object::Destroy(other->gameObject());
-        else other->set_enabled(false);
+        if (destroy)
+            Object::Destroy(other->gameObject());
+        else
+            other->set_enabled(false);
         PlayerLoop::Step(1);
         task.SetResult(5);
         PlayerLoop::Step(2);
@@ -265,7 +269,13 @@ TEST_F(CoreTest, KeptDelayedCallsRunWhileHiddenAndPlainOnesStop) {
         auto* comp = go->AddComponent<Waiter>();
         int calls = 0;
         if (c.hideBefore) go->SetActive(false);
-        comp->Invoke("Enable", 0.1f, [&] { ++calls; go->SetActive(true); }, c.kind);
+        comp->Invoke(
+            "Enable", 0.1f,
+            [&] {
+                ++calls;
+                go->SetActive(true);
+            },
+            c.kind);
         if (!c.hideBefore) go->SetActive(false);
         PlayerLoop::Step(4, 0.02f);
         EXPECT_EQ(calls, 0);  // not before its time
@@ -281,7 +291,8 @@ TEST_F(CoreTest, KeptDelayedCallsStopWhenDestroyedOrCancelled) {
     auto* go = GameObject::Create("delayed");
     auto* comp = go->AddComponent<Waiter>();
     int calls = 0;
-    comp->InvokeRepeating("tick", 0.02f, 0.02f, [&] { ++calls; }, Component::InvokeKind::KeptWhileInactive);
+    comp->InvokeRepeating(
+        "tick", 0.02f, 0.02f, [&] { ++calls; }, Component::InvokeKind::KeptWhileInactive);
     go->SetActive(false);
     PlayerLoop::Step(3, 0.02f);
     EXPECT_EQ(calls, 3);
@@ -290,7 +301,8 @@ TEST_F(CoreTest, KeptDelayedCallsStopWhenDestroyedOrCancelled) {
     PlayerLoop::Step(3, 0.02f);
     EXPECT_EQ(calls, 3);
 
-    comp->Invoke("late", 0.04f, [&] { ++calls; }, Component::InvokeKind::KeptWhileInactive);
+    comp->Invoke(
+        "late", 0.04f, [&] { ++calls; }, Component::InvokeKind::KeptWhileInactive);
     Object::Destroy(go);
     PlayerLoop::Step(5, 0.02f);
     EXPECT_EQ(calls, 3);

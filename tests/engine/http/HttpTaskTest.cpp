@@ -40,12 +40,14 @@ TEST_F(HttpTaskTest, AnAwaitedRequestHandsTheResponseToTheRoutine) {
 }
 
 TEST_F(HttpTaskTest, CancellingTheTaskCancelsTheRequest) {
-    server.Reply("/slow", HttpTestReply::Text("late").after(300ms));
+    // A port nobody serves, so no server thread is left holding the request.
     HttpRequestHandle handle;
-    auto task = SendAsync(HttpRequest::Get(server.url("/slow")), client, &handle);
+    auto task = SendAsync(HttpRequest::Get("http://127.0.0.1:1/never"), client, &handle);
     task.Cancel();
     EXPECT_TRUE(handle.cancelled());
     EXPECT_TRUE(task.IsCanceled());
+    PlayerLoop::Step(2);
+    EXPECT_TRUE(task.IsCanceled());  // a late answer does not change it
 }
 
 }  // namespace

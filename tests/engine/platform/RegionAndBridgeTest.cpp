@@ -21,16 +21,29 @@ struct RegionTest : ::testing::Test {
 TEST_F(RegionTest, CultureAndRegionFromALocale) {
     struct Case {
         const char* locale;
-        const char* name;    // nullptr: no culture
+        const char* name;  // nullptr: no culture
         const char* region;
     };
     const Case cases[] = {
-        {"ar_SA.UTF-8", "ar-SA", "SA"}, {"en_US", "en-US", "US"}, {"de_de@euro", "de-DE", "DE"},
-        {"fil_PH.UTF-8", "fil-PH", "PH"}, {"de", "de", ""}, {"es_419.UTF-8", "es-419", ""},
+        {"ar_SA.UTF-8", "ar-SA", "SA"},
+        {"en_US", "en-US", "US"},
+        {"de_de@euro", "de-DE", "DE"},
+        {"fil_PH.UTF-8", "fil-PH", "PH"},
+        {"de", "de", ""},
+        {"es_419.UTF-8", "es-419", ""},
         {"ar-EG", "ar-EG", "EG"},
-        {"C", nullptr, ""}, {"POSIX", nullptr, ""}, {"C.UTF-8", nullptr, ""}, {"", nullptr, ""},
-        {"a_SA", nullptr, ""}, {"arab_SA", nullptr, ""}, {"ar_S", nullptr, ""}, {"ar_SAU", nullptr, ""},
-        {"ar_", nullptr, ""}, {"12_34", nullptr, ""}, {"ar_S1", nullptr, ""}, {".UTF-8", nullptr, ""},
+        {"C", nullptr, ""},
+        {"POSIX", nullptr, ""},
+        {"C.UTF-8", nullptr, ""},
+        {"", nullptr, ""},
+        {"a_SA", nullptr, ""},
+        {"arab_SA", nullptr, ""},
+        {"ar_S", nullptr, ""},
+        {"ar_SAU", nullptr, ""},
+        {"ar_", nullptr, ""},
+        {"12_34", nullptr, ""},
+        {"ar_S1", nullptr, ""},
+        {".UTF-8", nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -52,13 +65,17 @@ TEST_F(RegionTest, LcAllWinsOverLangAndEmptyOnesAreSkipped) {
         const char* name;
     };
     const Case cases[] = {
-        {"ar_SA.UTF-8", "en_US.UTF-8", "ar-SA"}, {"", "en_GB", "en-GB"}, {nullptr, "fr_FR", "fr-FR"},
+        {"ar_SA.UTF-8", "en_US.UTF-8", "ar-SA"},
+        {"", "en_GB", "en-GB"},
+        {nullptr, "fr_FR", "fr-FR"},
         {"C", "en_US", nullptr},  // LC_ALL set to the invariant locale: no culture
         {nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         auto culture = Culture::FromEnvironment([&](const char* var) -> const char* {
-            return std::string_view(var) == "LC_ALL" ? c.lcAll : std::string_view(var) == "LANG" ? c.lang : nullptr;
+            return std::string_view(var) == "LC_ALL" ? c.lcAll
+                   : std::string_view(var) == "LANG" ? c.lang
+                                                     : nullptr;
         });
         if (c.name) {
             ASSERT_TRUE(culture);
@@ -95,7 +112,8 @@ TEST_F(RegionTest, PlatformsByNameAndTheOverride) {
 TEST_F(RegionTest, ABridgeCallIsAnsweredFromTheSettingsFile) {
     const std::string cls = "com.xq.installReferrer.InstallReferrerHelper";
     std::vector<std::string> got;
-    JavaMessages::Listen("[INSTALL_REFERRER_LOGGER]", "OnInfoReceived", [&](const std::string& t) { got.push_back(t); });
+    JavaMessages::Listen("[INSTALL_REFERRER_LOGGER]", "OnInfoReceived",
+                         [&](const std::string& t) { got.push_back(t); });
     JavaObject helper(cls, {JavaBridge::CurrentActivity(), "[INSTALL_REFERRER_LOGGER]", "OnInfoReceived"});
     helper.Call("startConnection");
     EXPECT_TRUE(got.empty());  // delivered on the main thread at the next frame
@@ -124,10 +142,16 @@ TEST_F(RegionTest, UnknownClassesMethodsAndMismatchesAreRefusedClearly) {
     const Case cases[] = {
         {"unknown class", [] { JavaObject("com.example.Missing"); }, "no Java class \"com.example.Missing\""},
         {"unknown method", [&] { helper.Call("stopConnection"); }, "has no method \"stopConnection\""},
-        {"constructor arguments", [&] { JavaObject(cls, {"r", "m"}); }, "takes 3 constructor arguments, given 2"},
-        {"method arguments", [&] { helper.Call("getReferrerUrl", {int64_t{1}}); }, "takes 0 arguments, given 1"},
+        {"constructor arguments",
+         [&] {
+             JavaObject(cls, {"r", "m"});
+         },
+         "takes 3 constructor arguments, given 2"},
+        {"method arguments", [&] { helper.Call("getReferrerUrl", {int64_t{1}}); },
+         "takes 0 arguments, given 1"},
         {"result type", [&] { helper.Call<int64_t>("getReferrerUrl"); }, "answered String, not long"},
-        {"activity methods", [] { JavaBridge::CurrentActivity()->Call("finish"); }, "has no method \"finish\""},
+        {"activity methods", [] { JavaBridge::CurrentActivity()->Call("finish"); },
+         "has no method \"finish\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +184,8 @@ TEST_F(RegionTest, MalformedSettingsClassesAreLeftOutWithTheirReason) {
         const char* why;  // empty: taken
     };
     const Case cases[] = {
-        {R"({"constructorArgs": 2, "methods": {"go": {"send": {"objectFromArg": 0, "methodFromArg": 1}}}})", ""},
+        {R"({"constructorArgs": 2, "methods": {"go": {"send": {"objectFromArg": 0, "methodFromArg": 1}}}})",
+         ""},
         {R"({})", ""},
         {R"([])", "not an object"},
         {R"({"constructorArgs": -1})", "not a count"},
@@ -175,7 +200,8 @@ TEST_F(RegionTest, MalformedSettingsClassesAreLeftOutWithTheirReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.classJson);
         LogCapture logs;
-        int taken = JavaBridge::ApplySettings(std::string(R"({"classes": {"com.example.C": )") + c.classJson + "}}", "test");
+        int taken = JavaBridge::ApplySettings(
+            std::string(R"({"classes": {"com.example.C": )") + c.classJson + "}}", "test");
         EXPECT_EQ(taken, *c.why ? 0 : 1);
         EXPECT_EQ(logs.CountContaining(LogLevel::Error, c.why), *c.why ? 1 : 0);
     }

@@ -10,7 +10,8 @@ namespace {
 struct BadWordTest : ::testing::Test {
     void SetUp() override {
         PlayerLoop::ResetAll();
-        BadWordFilter::SetListsForTesting({{"en", false, {"darn", "he+ck"}}, {"ar", true, {"كلمة"}}, {"two", true, {"bad word"}}});
+        BadWordFilter::SetListsForTesting(
+            {{"en", false, {"darn", "he+ck"}}, {"ar", true, {"كلمة"}}, {"two", true, {"bad word"}}});
     }
     void TearDown() override { PlayerLoop::ResetAll(); }
 };
@@ -25,11 +26,11 @@ TEST_F(BadWordTest, MarksEachFindingWithTheGivenTags) {
     const Case cases[] = {
         {"what the darn thing", "what the [darn] thing"},
         {"DARN it, Darn", "[DARN] it, [Darn]"},
-        {"heeeck and hck", "[heeeck] and hck"},      // '+' repeats, and the letter must be there
-        {"d.a.r.n", "[d.a.r.n]"},                     // marks slipped between letters
-        {"darning and undarn", "darning and undarn"}, // whole words only
+        {"heeeck and hck", "[heeeck] and hck"},        // '+' repeats, and the letter must be there
+        {"d.a.r.n", "[d.a.r.n]"},                      // marks slipped between letters
+        {"darning and undarn", "darning and undarn"},  // whole words only
         {"a كلمة b", "a [كلمة] b"},
-        {"كَلِمـة!", "[كَلِمـة]!"},                       // diacritics and a stretched letter
+        {"كَلِمـة!", "[كَلِمـة]!"},  // diacritics and a stretched letter
         {"a bad   word", "a [bad   word]"},
         {"badword", "badword"},
         {"", ""},
@@ -39,7 +40,8 @@ TEST_F(BadWordTest, MarksEachFindingWithTheGivenTags) {
         EXPECT_EQ(BadWordFilter::Mark(c.text, "[", "]", kWordsOnly), c.marked);
         EXPECT_EQ(BadWordFilter::Contains(c.text, kWordsOnly), std::string(c.text) != c.marked);
     }
-    EXPECT_EQ(BadWordFilter::Mark("oh darn", "<b><color=red>", "</color></b>"), "oh <b><color=red>darn</color></b>");
+    EXPECT_EQ(BadWordFilter::Mark("oh darn", "<b><color=red>", "</color></b>"),
+              "oh <b><color=red>darn</color></b>");
 }
 
 TEST_F(BadWordTest, DomainsCapitalsAndPunctuationAreCheckedOnTheirLimits) {
@@ -51,14 +53,14 @@ TEST_F(BadWordTest, DomainsCapitalsAndPunctuationAreCheckedOnTheirLimits) {
         {"join www.example.org now", "join [www.example.org] now"},
         {"see https://x.io/a?b=1 ok", "see [https://x.io/a?b=1] ok"},
         {"shop.example.com/deal", "[shop.example.com/deal]"},
-        {"me@mail.com", "me@mail.com"},          // an e-mail is no web address
+        {"me@mail.com", "me@mail.com"},  // an e-mail is no web address
         {"version 1.5 ok. fine.", "version 1.5 ok. fine."},
-        {"HELLO", "HELLO"},                       // five capitals: at the limit
-        {"HELLOO", "[HELLOO]"},                   // six: over it
+        {"HELLO", "HELLO"},      // five capitals: at the limit
+        {"HELLOO", "[HELLOO]"},  // six: over it
         {"ПРИВЕТ", "[ПРИВЕТ]"},
-        {"wait...", "wait..."},                   // three marks: at the limit
+        {"wait...", "wait..."},  // three marks: at the limit
         {"what?!?!", "what[?!?!]"},
-        {"darn.com", "[darn.com]"},              // a listed word inside an address: one finding
+        {"darn.com", "[darn.com]"},  // a listed word inside an address: one finding
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,7 +80,7 @@ TEST_F(BadWordTest, ReplacesEachFindingByItsKind) {
     };
     const Case cases[] = {
         {"oh darn", "oh ****"},
-        {"a كلمة", "a ****"},             // one mark per character, not per byte
+        {"a كلمة", "a ****"},  // one mark per character, not per byte
         {"visit www.ex.com", "visit **********"},
         {"STOPPP that", "stoppp that"},
         {"ÀÉÎÕÜÇ", "àéîõüç"},
