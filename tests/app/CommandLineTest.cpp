@@ -70,6 +70,11 @@ TEST(CommandLine, LimitsOnBothSides) {
         {{"--platform", "android"}, true},
         {{"--platform", "windows"}, false},
         {{"--platform", ""}, false},
+        {{"--headless", "--map", "TestMap"}, true},
+        {{"--map", "TestMap", "--script", "s.json"}, true},
+        {{"--map", ""}, false},
+        {{"--map", "TestMap", "--scene", "TestDrive"}, false},
+        {{"--map", "TestMap", "--drive", "d.json"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -105,7 +110,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     EXPECT_EQ(p.code, 0);
     EXPECT_EQ(p.out, CommandLine::Help());
     for (const char* name : {"--help", "--headless", "--frames", "--scene", "--dt", "--screenshot", "--width",
-                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script"})
+                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script", "--map"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
 }
 
