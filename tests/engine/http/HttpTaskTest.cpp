@@ -22,11 +22,11 @@ struct HttpTaskTest : ::testing::Test {
     void SetUp() override { PlayerLoop::ResetAll(); }
     void TearDown() override { PlayerLoop::ResetAll(); }
     LogCapture logs;
-    HttpTestServer server;
     HttpClient client;
 };
 
 TEST_F(HttpTaskTest, AnAwaitedRequestHandsTheResponseToTheRoutine) {
+    HttpTestServer server;
     server.Reply("/ok", HttpTestReply::Text("hi"));
     server.Reply("/missing", HttpTestReply::Text("gone", 404));
     std::vector<std::string> log;
@@ -40,7 +40,8 @@ TEST_F(HttpTaskTest, AnAwaitedRequestHandsTheResponseToTheRoutine) {
 }
 
 TEST_F(HttpTaskTest, CancellingTheTaskCancelsTheRequest) {
-    // A port nobody serves, so no server thread is left holding the request.
+    // A port nobody serves: no test server here (one stopped before it starts listening can
+    // miss the stop and never end).
     HttpRequestHandle handle;
     auto task = SendAsync(HttpRequest::Get("http://127.0.0.1:1/never"), client, &handle);
     task.Cancel();

@@ -144,6 +144,10 @@ TEST_F(UiTest, InputFieldContentTypesLinesAndEvents) {
     f->Paste("a\nb");
     EXPECT_EQ(f->text(), "hi!ab");
     EXPECT_EQ(InputField::GetClipboard(), "hi!");
+    // The field is still focused: the reset after the test ends its edit, and these handlers
+    // must not write into this test's finished stack.
+    f->onSubmit.Clear();
+    f->onEndEdit.Clear();
 }
 
 TEST_F(UiTest, SliderToggleGroupAndDropdown) {
