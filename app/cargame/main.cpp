@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cargame/CommandLine.h"
+#include "app/cargame/RoomScriptSteps.h"
 #include "app/cargame/ScriptDriver.h"
 #include "app/cargame/TestDriveDirector.h"
 #include "app/cargame/TestDriveScriptSteps.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
         return code;
     if (!o.platform.empty()) engine::Application::set_platformOverride(engine::ParsePlatform(o.platform));
     TestDriveScriptSteps::Register();
+    RoomScriptSteps::Register();
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
         std::ostringstream text;
