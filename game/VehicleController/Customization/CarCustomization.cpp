@@ -18,6 +18,7 @@
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerWheelCollider.h"
 #include "game/VehicleController/Customization/CarDefaultCustomData.h"
+#include "game/VehicleController/Customization/CarLookApplier.h"
 #include "game/VehicleController/Customization/CustomDataCheck.h"
 #include "game/VehicleController/Customization/CustomizationSettings.h"
 #include "game/VehicleController/Customization/Decals/DecalsRuntime.h"
@@ -52,6 +53,9 @@ void AddCollider(std::vector<engine::Ref<TorvaCarControllerWheelCollider>>& coll
 }
 
 const CustomizationSettings* Settings() { return CustomizationSettings::Instance(); }
+
+// Linked in, the component becomes the game's way of dressing cars.
+[[maybe_unused]] const bool kApplierInstalled = (SetCarLookApplier(&CarCustomization::Apply), true);
 
 }  // namespace
 

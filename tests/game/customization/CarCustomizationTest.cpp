@@ -15,10 +15,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/Common/Extensions/ColorExtensions.h"
 #include "game/VehicleController/Customization/CarCustomization.h"
+#include "game/VehicleController/Customization/CarLookApplier.h"
 #include "game/VehicleController/Customization/CustomDataCheck.h"
 #include "game/VehicleController/Customization/CustomizationSettings.h"
 #include "game/VehicleController/Customization/Decals/DecalsRuntime.h"
 #include "game/VehicleController/Customization/GlassWritingContainer.h"
+#include "game/VehicleController/Customization/License-Plates/LicenseBase.h"
 
 using namespace XQ::CarCustomization;
 using engine::Vector3;
@@ -68,7 +70,10 @@ protected:
             label->transform()->SetParent(holder->transform(), false);
             *slot = label->AddComponent<engine::Text>();
         }
+        engine::GameObject* mount = engine::GameObject::Create("RearPlate");
+        mount->transform()->SetParent(root, false);
         auto* look = carTemplate->AddComponent<CarCustomization>();
+        look->RearLicensePlate = mount->transform();
         look->CarId = "TestCar";
         look->DecalsManager = runtime;
         look->GlassWritingScript = writing;
@@ -155,6 +160,9 @@ TEST_F(CarLook, NullRecordOrACarWithoutTheComponentFails) {
     EXPECT_TRUE(logs.Contains("Car custom data object was not initialized."));
     EXPECT_FALSE(CarCustomization::Apply(engine::GameObject::Create("Bare"), std::make_shared<CarCustomData>()));
     EXPECT_FALSE(CarCustomization::Apply(nullptr, std::make_shared<CarCustomData>()));
+    // The spawner's entry reaches the same apply.
+    EXPECT_TRUE(ApplyCarLook(car->gameObject(), std::make_shared<CarCustomData>()));
+    EXPECT_FALSE(ApplyCarLook(car->gameObject(), nullptr));
 }
 
 TEST_F(CarLook, DecalsAreDrawnInTheOrderTheyWereUpdated) {
@@ -246,4 +254,33 @@ TEST(CarLookOffsets, BrakeAndTyreAtlasCells) {
         EXPECT_NEAR(t.x, r.tyre.x, 1e-6f) << r.cell;
         EXPECT_NEAR(t.y, r.tyre.y, 1e-6f) << r.cell;
     }
+}
+
+TEST_F(CarLook, PlatesMountFromTheirTemplatesWithTheStylesScale) {
+    CarCustomization* car = Spawn();
+    ASSERT_TRUE(car->ApplyNow(std::make_shared<CarCustomData>()));
+    struct Case {
+        const char* plate;
+        const char* worn;
+        bool wide;
+    };
+    const Case cases[] = {{"10_2024_ABC", "10_2024_ABC", false}, {"x_1", "0_KELVO", true}, {"14_34_ABC_567", "14_34_ABC_567", true}};
+    for (const auto& c : cases) {
+        car->SetLicensePlateValue(c.plate);
+        engine::PlayerLoop::Step(1, 0.02f);  // the plate it replaced goes at the end of the frame
+        engine::Transform* mount = car->RearLicensePlate.get();
+        ASSERT_EQ(mount->childCount(), 1) << c.plate;
+        auto* plate = mount->GetChild(0)->gameObject()->GetComponent<LicenseBase>();
+        ASSERT_NE(plate, nullptr) << c.plate;
+        EXPECT_EQ(plate->LicenseString(), c.worn);
+        EXPECT_EQ(car->LiveData()->LicensePlateValue, c.worn);
+        EXPECT_FLOAT_EQ(plate->transform()->localScale().x, c.wide ? 0.172f : 0.133f) << c.plate;
+    }
+    // The Egyptian plate shows its number in Arabic-Indic digits on its first label.
+    car->SetLicensePlateValue("10_2024_ABC");
+    engine::PlayerLoop::Step(1, 0.02f);
+    auto* egypt = car->RearLicensePlate->GetChild(0)->gameObject()->GetComponent<LicenseBase>();
+    ASSERT_FALSE(egypt->FieldLabels.empty());
+    EXPECT_NE(egypt->FieldLabels[0]->text.find("\u0662"), std::string::npos);
+    EXPECT_FALSE(egypt->FieldLabels[0]->supportRichText);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -179,5 +180,18 @@ TEST_F(WheelGenerator, MissingPartsKeepTheStockWheel) {
         EXPECT_FALSE(gen->MissingPart().empty()) << c.why;
         EXPECT_TRUE(stock->activeSelf()) << c.why;
         EXPECT_EQ(wheel->transform()->childCount(), c.rim ? 3 : 2) << c.why;  // stock, brake (and rim copy)
+    }
+}
+
+TEST_F(WheelGenerator, TheShippedTyreModelKeepsItsInnerRingOnTheRim) {
+    gen->SetRimModel(engine::Resources::LoadPrefab("vehicle/Wheels/Rim-0"));
+    ASSERT_TRUE(gen->Rim);
+    ASSERT_TRUE(gen->GenerateWheel()) << gen->MissingPart();
+    const std::vector<Vector3> built = Built();
+    ASSERT_EQ(built.size(), static_cast<size_t>(kSideVertices));
+    const float d = gen->RimDiameter;
+    for (int i = 0; i < kSideVertices - 1; ++i) {
+        const float r = std::hypot(built[i].y, built[i].z) * d;
+        EXPECT_NEAR(r, IsInnerRingVertex(i) ? d * 0.5f : gen->TireRadius, 1e-4f) << i;
     }
 }

@@ -6,14 +6,15 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/Common/Util/PerRun.h"
 
 namespace XQ::CarCustomization {
 
 namespace {
 
 engine::Ref<engine::GameObject>& TireTemplateOverride() {
-    static engine::Ref<engine::GameObject> tireTemplate;
-    return tireTemplate;
+    static XQ::Common::PerRun<engine::Ref<engine::GameObject>> tireTemplate;
+    return tireTemplate.get();
 }
 
 engine::Renderer* RendererOf(engine::GameObject* go) {

@@ -2,13 +2,15 @@
 
 #include "engine/core/Resources.h"
 #include "engine/core/Transform.h"
+#include "game/Common/Util/PerRun.h"
 
 namespace XQ::CarCustomization {
 
 namespace {
+// The templates loaded this run, by country number.
 std::array<engine::Ref<engine::GameObject>, kLicenseCountryCount>& Pool() {
-    static std::array<engine::Ref<engine::GameObject>, kLicenseCountryCount> pool;
-    return pool;
+    static XQ::Common::PerRun<std::array<engine::Ref<engine::GameObject>, kLicenseCountryCount>> pool;
+    return pool.get();
 }
 }  // namespace
 
