@@ -26,14 +26,13 @@
 #include "engine/render/MeshFilter.h"
 #include "game/VehicleController/Customization/CarCustomData.h"
 #include "game/VehicleController/Customization/Custom-Wheel-Generator/CustomWheelGenerator.h"
+#include "game/VehicleController/Customization/Decals/DecalsRuntime.h"
+#include "game/VehicleController/Customization/GlassWritingContainer.h"
 
 class TorvaCarControllerV;
 class TorvaCarControllerWheelCollider;
 
 namespace XQ::CarCustomization {
-
-class DecalsRuntime;
-class GlassWritingContainer;
 
 class CarCustomization : public engine::Component {
     ENGINE_COMPONENT(CarCustomization)

@@ -3,6 +3,7 @@
 // to a fresh copy giving the same record.
 #include <gtest/gtest.h>
 
+#include "CustomizableCar.h"
 #include "VehicleTestWorld.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -27,12 +28,6 @@ using engine::Vector3;
 
 namespace {
 
-std::shared_ptr<engine::Material> Named(const char* name) {
-    auto m = std::make_shared<engine::Material>();
-    m->name = name;
-    return m;
-}
-
 class CarLook : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,43 +35,7 @@ protected:
         engine::PlayerPrefs::OpenInMemory();
         auto settings = std::make_shared<CustomizationSettings>();
         CustomizationSettings::SetInstance(settings);
-        carTemplate = vehicle_test::MakeCarTemplate();
-        engine::Transform* root = carTemplate->transform();
-        // The body carries two paint slots on one mesh; the cabin one more and the window.
-        root->Find("Body")->gameObject()->GetComponent<engine::MeshRenderer>()->sharedMaterials = {
-            Named("CarPaint-Lower"), Named("CarPaint-Upper")};
-        engine::GameObject* cabin = engine::GameObject::Create("Cabin");
-        cabin->transform()->SetParent(root, false);
-        cabin->AddComponent<engine::MeshFilter>()->sharedMesh =
-            root->Find("Body")->gameObject()->GetComponent<engine::MeshFilter>()->sharedMesh;
-        cabin->AddComponent<engine::MeshRenderer>()->sharedMaterials = {Named("CarPaint-Roof"), Named("CarWindow")};
-
-        engine::GameObject* decals = engine::GameObject::Create("Decals");
-        decals->transform()->SetParent(root, false);
-        decals->AddComponent<engine::DecalRoot>();
-        auto* runtime = decals->AddComponent<DecalsRuntime>();
-        for (int i = 0; i < 20; ++i) {
-            engine::GameObject* slot = engine::GameObject::Create("Decal-" + std::to_string(i));
-            slot->transform()->SetParent(decals->transform(), false);
-            runtime->Projectors.emplace_back(slot->AddComponent<engine::DecalProjector>());
-        }
-        engine::GameObject* glass = engine::GameObject::Create("Glass");
-        glass->transform()->SetParent(root, false);
-        auto* writing = glass->AddComponent<GlassWritingContainer>();
-        for (auto* slot : {&writing->FrontGlassText, &writing->RearGlassText}) {
-            engine::GameObject* holder = engine::GameObject::Create("Holder");
-            holder->transform()->SetParent(glass->transform(), false);
-            engine::GameObject* label = engine::GameObject::Create("Label");
-            label->transform()->SetParent(holder->transform(), false);
-            *slot = label->AddComponent<engine::Text>();
-        }
-        engine::GameObject* mount = engine::GameObject::Create("RearPlate");
-        mount->transform()->SetParent(root, false);
-        auto* look = carTemplate->AddComponent<CarCustomization>();
-        look->RearLicensePlate = mount->transform();
-        look->CarId = "TestCar";
-        look->DecalsManager = runtime;
-        look->GlassWritingScript = writing;
+        carTemplate = customization_test::MakeCustomizableCarTemplate();
     }
     void TearDown() override {
         CustomizationSettings::ResetStatics();
