@@ -8,7 +8,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/core/Instantiate.h"
 #include "engine/core/PlayerPrefs.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/DecalProjector.h"
@@ -242,4 +244,33 @@ TEST_F(CarLook, PlatesMountFromTheirTemplatesWithTheStylesScale) {
     ASSERT_FALSE(egypt->FieldLabels.empty());
     EXPECT_NE(egypt->FieldLabels[0]->text.find("\u0662"), std::string::npos);
     EXPECT_FALSE(egypt->FieldLabels[0]->supportRichText);
+}
+
+TEST(ShippedTestCar, WearsAFullLookWithBuiltWheelsAndPlates) {
+    engine::PlayerLoop::ResetAll();
+    engine::PlayerPrefs::OpenInMemory();
+    engine::GameObject* prefab = engine::Resources::LoadPrefab("vehicle/Cars/TestCar");
+    ASSERT_NE(prefab, nullptr);
+    engine::GameObject* car = engine::Instantiate(prefab, Vector3{0, 0.5f, 0}, engine::Quaternion::identity());
+    car->SetActive(true);
+    auto* look = car->GetComponent<CarCustomization>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->BodyPaints.size(), 1u);
+    EXPECT_NE(look->WindowGlassMat, nullptr);
+    auto record = std::make_shared<CarCustomData>();
+    record->WheelCustoms[0].SelectedRim = 2;
+    record->WheelCustoms[1].TireProfile = 56;
+    record->Decals.DecalsList.resize(2);
+    record->RearGlassWritingValue = "XQ";
+    record->LicensePlateValue = "10_2024_ABC";
+    engine::LogCapture logs;
+    ASSERT_TRUE(ApplyCarLook(car, record));
+    EXPECT_EQ(logs.Count(engine::LogLevel::Error), 0);
+    auto* rearLeft = car->GetComponent<TorvaCarControllerV>()->RearLeftWheelCollider.get();
+    EXPECT_NEAR(rearLeft->wheelCollider()->radius, 0.2286f + 0.28224f, 1e-4f);
+    EXPECT_FALSE(car->transform()->Find("FL/Tyre")->gameObject()->activeSelf());  // the built wheel replaces it
+    EXPECT_EQ(look->RearLicensePlate->childCount(), 1);
+    EXPECT_EQ(look->FrontLicensePlate->childCount(), 1);
+    EXPECT_EQ(look->DecalsManager->DrawOrder().size(), 2u);
+    engine::PlayerLoop::ResetAll();
 }
