@@ -3,8 +3,10 @@
 "Side" mesh: two sidewalls and the tread, the inner ring sitting on the rim at radius 0.5) and
 three rim models, each one unit across with its width along x. Run from this folder; the
 output is deterministic."""
+import base64
 import json
 import math
+import struct
 
 SEGMENTS = 36
 HALF_WIDTH = 0.1575  # a width scale of 1 is a 315 mm tyre
@@ -19,12 +21,29 @@ def ring(index_list, radius, x):
     return out
 
 
-def write_obj(path, vertices, faces):
+def write_gltf(path, name, vertices, faces):
+    """One mesh of one primitive, its buffer inline. glTF is right-handed and the game mirrors
+    x on reading, so x is written mirrored (and the faces wound the other way)."""
+    pos = b"".join(struct.pack("<3f", -x, y, z) for (x, y, z) in vertices)
+    idx = b"".join(struct.pack("<3I", a, c, b) for (a, b, c) in faces)
+    lo = [min(v[i] if i else -v[0] for v in vertices) for i in range(3)]
+    hi = [max(v[i] if i else -v[0] for v in vertices) for i in range(3)]
+    data = pos + idx
+    doc = {
+        "asset": {"version": "2.0", "generator": "generate_wheels.py"},
+        "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"name": name, "mesh": 0}],
+        "meshes": [{"name": name, "primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+        "buffers": [{"byteLength": len(data),
+                     "uri": "data:application/octet-stream;base64," + base64.b64encode(data).decode()}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(pos), "target": 34962},
+                        {"buffer": 0, "byteOffset": len(pos), "byteLength": len(idx), "target": 34963}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": len(vertices), "type": "VEC3",
+                       "min": [round(v, 6) for v in lo], "max": [round(v, 6) for v in hi]},
+                      {"bufferView": 1, "componentType": 5125, "count": 3 * len(faces), "type": "SCALAR"}],
+    }
     with open(path, "w", encoding="utf-8") as f:
-        for v in vertices:
-            f.write("v %.6f %.6f %.6f\n" % v)
-        for face in faces:
-            f.write("f " + " ".join(str(i + 1) for i in face) + "\n")
+        json.dump(doc, f, indent=1)
+        f.write("\n")
 
 
 def tyre_side():
@@ -46,10 +65,7 @@ def tyre_side():
         faces += [(inner_a[j], outer_a[j], outer_a[k]), (inner_a[j], outer_a[k], inner_a[k])]
         faces += [(inner_b[j], outer_b[k], outer_b[j]), (inner_b[j], inner_b[k], outer_b[k])]
         faces += [(outer_a[j], outer_b[j], outer_b[k]), (outer_a[j], outer_b[k], outer_a[k])]
-    # The mesh reader numbers vertices in the order faces first use them: one zero-area face
-    # per vertex, in order, keeps the numbering above (and the vertex at the origin).
-    order = [(i, i, i) for i in range(145)]
-    write_obj("TireSide.obj", [verts[i] for i in range(145)], order + faces)
+    write_gltf("TireSide.gltf", "Side", [verts[i] for i in range(145)], faces)
 
 
 def rim(n, spokes, hub):
@@ -75,7 +91,7 @@ def rim(n, spokes, hub):
         k = (j + 1) % seg
         h0, o0, h1, o1 = base + 2 * j, base + 2 * j + 1, base + 2 * k, base + 2 * k + 1
         faces += [(h0, o1, o0), (h0, h1, o1)]
-    write_obj("Rim-%d.obj" % n, verts, faces)
+    write_gltf("Rim-%d.gltf" % n, "Rim-%d" % n, verts, faces)
     prefab = {"name": "Rim-%d" % n, "id": 1, "components": [
         {"type": "MeshFilter", "id": 2, "sharedMesh": "vehicle/Wheels/Rim-%d" % n},
         {"type": "MeshRenderer", "id": 3, "sharedMaterials": ["vehicle/Materials/Rim"], "shadowCastingMode": 1,

@@ -202,7 +202,8 @@ void CarCustomization::ApplySteps(CarCustomData& data) {
     while (data.BodyPaint.size() < BodyPaints.size()) data.BodyPaint.push_back(data.BodyPaint.front());
     for (size_t i = 0; i < BodyPaints.size(); ++i) SetBodyColor(data.BodyPaint[i], static_cast<int>(i));
     engine::Color tint;
-    if (ParseHex(data.WindshieldColor, tint)) SetWindshieldColor(tint);
+    // A car without window glass has no tint to show (the setter itself reports that).
+    if (WindowGlassMat && ParseHex(data.WindshieldColor, tint)) SetWindshieldColor(tint);
     SetSkinTexture(data.SkinTextureIndex);
 
     for (bool front : {true, false}) {
