@@ -279,7 +279,7 @@ void CarCustomization::SetBodyColor(const engine::Color& color, int partIndex) {
     }
 }
 
-void CarCustomization::SetBodyColorMetallic(float value, int partIndex) {
+void CarCustomization::SetPaintFloat(const char* property, float PaintData::*field, float value, int partIndex) {
     if (BodyPaints.empty() || !data_) {
         engine::Log::Error("Body paint materials not assigned.");
         return;
@@ -290,25 +290,17 @@ void CarCustomization::SetBodyColorMetallic(float value, int partIndex) {
     }
     for (size_t i = 0; i < BodyPaints.size() && i < data_->BodyPaint.size(); ++i) {
         if (partIndex != -1 && static_cast<int>(i) != partIndex) continue;
-        BodyPaints[i]->SetFloat("_Metallic", value);
-        data_->BodyPaint[i].Metallic = value;
+        BodyPaints[i]->SetFloat(property, value);
+        data_->BodyPaint[i].*field = value;
     }
 }
 
+void CarCustomization::SetBodyColorMetallic(float value, int partIndex) {
+    SetPaintFloat("_Metallic", &PaintData::Metallic, value, partIndex);
+}
+
 void CarCustomization::SetBodyColorSmoothness(float value, int partIndex) {
-    if (BodyPaints.empty() || !data_) {
-        engine::Log::Error("Body paint materials not assigned.");
-        return;
-    }
-    if (partIndex >= static_cast<int>(BodyPaints.size()) || partIndex < -1) {
-        engine::Log::Error("Body part index is out of bounds.");
-        return;
-    }
-    for (size_t i = 0; i < BodyPaints.size() && i < data_->BodyPaint.size(); ++i) {
-        if (partIndex != -1 && static_cast<int>(i) != partIndex) continue;
-        BodyPaints[i]->SetFloat("_Glossiness", value);
-        data_->BodyPaint[i].Smoothness = value;
-    }
+    SetPaintFloat("_Glossiness", &PaintData::Smoothness, value, partIndex);
 }
 
 engine::Color CarCustomization::GetBodyPaintColor(int index) const {

@@ -137,6 +137,7 @@ private:
     };
     Axle& AxleOf(bool front) { return front ? front_ : rear_; }
     WheelCustomData& WheelEntry(bool front);
+    void SetPaintFloat(const char* property, float PaintData::*field, float value, int partIndex);
     void ApplySteps(CarCustomData& data);
     void MountPlate(engine::Transform* mount, const engine::Vector3& scale, const engine::Vector3& wideScale);
     engine::Coroutine ApplyLater(std::function<void()> onComplete, std::function<void()> onFailed);

@@ -17,6 +17,7 @@
 #include "engine/render/DecalRoot.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/Common/Extensions/ColorExtensions.h"
+#include "game/Game-Files/Scripts/DataManager.h"
 #include "game/VehicleController/Customization/CarCustomization.h"
 #include "game/VehicleController/Customization/CarLookApplier.h"
 #include "game/VehicleController/Customization/CustomDataCheck.h"
@@ -275,4 +276,22 @@ TEST(ShippedTestCar, WearsAFullLookWithBuiltWheelsAndPlates) {
     EXPECT_EQ(look->RearLicensePlate->childCount(), 1);
     EXPECT_EQ(look->FrontLicensePlate->childCount(), 1);
     engine::PlayerLoop::ResetAll();
+}
+
+TEST_F(CarLook, SaveAllStoresAnIndependentCopyForTheOwnedCar) {
+    CarCustomization* car = Spawn();
+    ASSERT_TRUE(car->ApplyNow(std::make_shared<CarCustomData>()));
+    DataManager::LoadData();
+    car->CarId = "NotOwned";
+    EXPECT_FALSE(car->SaveAll());  // written only to the player's own entry of this car
+    car->CarId = "TestCar";
+    PlayerCar* owned = nullptr;
+    int index = -1;
+    if (!DataManager::OwnsACar("TestCar", &owned, &index)) DataManager::AddCar("TestCar");
+    car->SetBodyColor(engine::Color(0, 1, 0, 1), 0);
+    ASSERT_TRUE(car->SaveAll());
+    ASSERT_TRUE(DataManager::OwnsACar("TestCar", &owned, &index));
+    EXPECT_NE(owned->CustomData, car->LiveData());
+    car->SetBodyColor(engine::Color(0, 0, 1, 1), 0);  // later edits wait for the next save
+    EXPECT_EQ(owned->CustomData->BodyPaint[0].PaintColor, "00FF00FF");
 }
