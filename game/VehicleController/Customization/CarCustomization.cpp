@@ -134,21 +134,21 @@ bool CarCustomization::ApplyNow(std::shared_ptr<CarCustomData> record) {
         return false;
     }
     if (!Initialize()) return false;
-    data_ = std::move(record);
+    CustomData = std::move(record);
     auto carDefault = CarCustomData::GetDefaultData(CarId);
     CustomDataLimits limits = CustomDataLimits::From(Settings(), carDefault.get());
     if (DecalsManager && DecalsManager->Init()) {
         // A cell must exist in this car's atlas; an empty atlas is one cell, the whole texture.
         limits.DecalCells = std::max<int>(1, static_cast<int>(DecalsManager->DecalsScript->uvRects.size()));
     }
-    const CustomDataCheckReport report = CheckCustomData(*data_, limits);
+    const CustomDataCheckReport report = CheckCustomData(*CustomData, limits);
     if (!report.Clean()) {
         std::string line = "[CarCustomization]: the record was brought inside its limits:";
         for (const auto& fix : report.Fixes) line += " " + fix + ";";
         engine::Log::Warning(line);
     }
     try {
-        ApplySteps(*data_);
+        ApplySteps(*CustomData);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("Exception thrown while applying car save data. Exception ") + e.what());
         return false;
@@ -158,7 +158,7 @@ bool CarCustomization::ApplyNow(std::shared_ptr<CarCustomData> record) {
 
 engine::Coroutine CarCustomization::ApplyLater(std::function<void()> onComplete, std::function<void()> onFailed) {
     co_await engine::NextFrame();
-    if (ApplyNow(data_)) {
+    if (ApplyNow(CustomData)) {
         if (onComplete) onComplete();
     } else if (onFailed) {
         onFailed();
@@ -172,28 +172,28 @@ void CarCustomization::ApplySaveData(std::shared_ptr<CarCustomData> record, std:
         if (onFailed) onFailed();
         return;
     }
-    data_ = std::move(record);
+    CustomData = std::move(record);
     StartCoroutine(ApplyLater(std::move(onComplete), std::move(onFailed)));
 }
 
 bool CarCustomization::ApplyDefaultData() { return ApplyNow(CarDefaultCustomData::GetCustomData(CarId)); }
 
 bool CarCustomization::SaveAll() {
-    if (!data_) return false;
+    if (!CustomData) return false;
     PlayerCar* owned = nullptr;
     int index = -1;
     if (!DataManager::OwnsACar(CarId, &owned, &index) || !owned) {
         engine::Log::Error("[CarCustomization]: the player owns no car \"" + CarId + "\"; nothing saved.");
         return false;
     }
-    owned->CustomData = CarCustomData::Copy(data_);
+    owned->CustomData = CarCustomData::Copy(CustomData);
     return DataManager::SaveData();
 }
 
 WheelCustomData& CarCustomization::WheelEntry(bool front) {
-    if (!data_) throw std::logic_error("no live record");
-    if (data_->WheelCustoms.size() < 2) data_->WheelCustoms.resize(2);
-    return data_->WheelCustoms[front ? 0 : 1];
+    if (!CustomData) throw std::logic_error("no live record");
+    if (CustomData->WheelCustoms.size() < 2) CustomData->WheelCustoms.resize(2);
+    return CustomData->WheelCustoms[front ? 0 : 1];
 }
 
 void CarCustomization::ApplySteps(CarCustomData& data) {
@@ -266,21 +266,21 @@ void CarCustomization::SetBodyColor(const PaintData& paint, int partIndex) {
 }
 
 void CarCustomization::SetBodyColor(const engine::Color& color, int partIndex) {
-    if (BodyPaints.empty() || !data_) return;
+    if (BodyPaints.empty() || !CustomData) return;
     if (partIndex >= static_cast<int>(BodyPaints.size()) || partIndex < -1) {
         engine::Log::Error("Body part index is out of bounds.");
         return;
     }
-    while (data_->BodyPaint.size() < BodyPaints.size()) data_->BodyPaint.push_back(data_->BodyPaint.empty() ? PaintData{} : data_->BodyPaint.front());
+    while (CustomData->BodyPaint.size() < BodyPaints.size()) CustomData->BodyPaint.push_back(CustomData->BodyPaint.empty() ? PaintData{} : CustomData->BodyPaint.front());
     for (size_t i = 0; i < BodyPaints.size(); ++i) {
         if (partIndex != -1 && static_cast<int>(i) != partIndex) continue;
         BodyPaints[i]->set_color(color);
-        data_->BodyPaint[i].PaintColor = Hex(color);
+        CustomData->BodyPaint[i].PaintColor = Hex(color);
     }
 }
 
 void CarCustomization::SetPaintFloat(const char* property, float PaintData::*field, float value, int partIndex) {
-    if (BodyPaints.empty() || !data_) {
+    if (BodyPaints.empty() || !CustomData) {
         engine::Log::Error("Body paint materials not assigned.");
         return;
     }
@@ -288,10 +288,10 @@ void CarCustomization::SetPaintFloat(const char* property, float PaintData::*fie
         engine::Log::Error("Body part index is out of bounds.");
         return;
     }
-    for (size_t i = 0; i < BodyPaints.size() && i < data_->BodyPaint.size(); ++i) {
+    for (size_t i = 0; i < BodyPaints.size() && i < CustomData->BodyPaint.size(); ++i) {
         if (partIndex != -1 && static_cast<int>(i) != partIndex) continue;
         BodyPaints[i]->SetFloat(property, value);
-        data_->BodyPaint[i].*field = value;
+        CustomData->BodyPaint[i].*field = value;
     }
 }
 
@@ -311,14 +311,14 @@ engine::Color CarCustomization::GetBodyPaintColor(int index) const {
 
 float CarCustomization::GetBodyPaintMetallic(int index) const {
     size_t i = index < 0 ? 0 : static_cast<size_t>(index);
-    if (BodyPaints.empty() || !data_ || i >= data_->BodyPaint.size()) return 0.85f;
-    return data_->BodyPaint[i].Metallic;
+    if (BodyPaints.empty() || !CustomData || i >= CustomData->BodyPaint.size()) return 0.85f;
+    return CustomData->BodyPaint[i].Metallic;
 }
 
 float CarCustomization::GetBodyPaintSmoothness(int index) const {
     size_t i = index < 0 ? 0 : static_cast<size_t>(index);
-    if (BodyPaints.empty() || !data_ || i >= data_->BodyPaint.size()) return 0.85f;
-    return data_->BodyPaint[i].Smoothness;
+    if (BodyPaints.empty() || !CustomData || i >= CustomData->BodyPaint.size()) return 0.85f;
+    return CustomData->BodyPaint[i].Smoothness;
 }
 
 void CarCustomization::SetSkinTexture(int index) {
@@ -333,7 +333,7 @@ void CarCustomization::SetWindshieldColor(const engine::Color& color) {
     }
     windshieldColor_ = color;
     WindowGlassMat->set_color(engine::Color{color.r, color.g, color.b, 1.0f});
-    if (data_) data_->WindshieldColor = Hex(color);
+    if (CustomData) CustomData->WindshieldColor = Hex(color);
 }
 
 void CarCustomization::UpdateWindshieldTransparency(float amount) {
@@ -350,7 +350,7 @@ void CarCustomization::UpdateWindshieldTransparency(float amount) {
 
 void CarCustomization::SetWheelCamber(float camber, bool front) {
     (front ? frontCamber_ : rearCamber_) = camber;
-    if (data_) (front ? data_->WheelCamber.x : data_->WheelCamber.y) = camber;
+    if (CustomData) (front ? CustomData->WheelCamber.x : CustomData->WheelCamber.y) = camber;
     for (auto& c : AxleOf(front).colliders) {
         if (!c) continue;
         c->camber = camber;
@@ -360,7 +360,7 @@ void CarCustomization::SetWheelCamber(float camber, bool front) {
 
 void CarCustomization::SetAxleWidth(float width, bool front) {
     (front ? frontWidth_ : rearWidth_) = width;
-    if (data_) (front ? data_->AxleWidth.x : data_->AxleWidth.y) = width;
+    if (CustomData) (front ? CustomData->AxleWidth.x : CustomData->AxleWidth.y) = width;
     Axle& axle = AxleOf(front);
     for (size_t i = 0; i < axle.colliders.size(); ++i) {
         if (!axle.colliders[i]) continue;
@@ -375,7 +375,7 @@ void CarCustomization::SetAxleWidth(float width, bool front) {
 
 void CarCustomization::SetWheelsSuspension(float travel, bool front) {
     (front ? frontSuspension_ : rearSuspension_) = travel;
-    if (data_) (front ? data_->Suspension.x : data_->Suspension.y) = travel;
+    if (CustomData) (front ? CustomData->Suspension.x : CustomData->Suspension.y) = travel;
     for (auto& c : AxleOf(front).colliders) {
         if (c && c->wheelCollider()) c->wheelCollider()->suspensionDistance = travel;
     }
@@ -383,7 +383,7 @@ void CarCustomization::SetWheelsSuspension(float travel, bool front) {
 
 void CarCustomization::SetWheelsSmokeColor(const engine::Color& color) {
     smokeColor_ = color;
-    if (data_) data_->WheelsSmokeColor = Hex(color);
+    if (CustomData) CustomData->WheelsSmokeColor = Hex(color);
     if (!CarController) return;
     for (auto& wheel : CarController->allWheelColliders()) {
         if (wheel && !wheel->allWheelParticles.empty() && wheel->allWheelParticles.front()) {
@@ -401,7 +401,7 @@ void CarCustomization::SetRimIndex(int index, bool front) {
         }
         index = 0;
     }
-    if (data_) WheelEntry(front).SelectedRim = index;
+    if (CustomData) WheelEntry(front).SelectedRim = index;
     if (count == 0) return;
     engine::GameObject* model = engine::Resources::LoadPrefab(settings->RimPaths[static_cast<size_t>(index)]);
     if (!model) return;
@@ -409,24 +409,24 @@ void CarCustomization::SetRimIndex(int index, bool front) {
 }
 
 void CarCustomization::SetRimColor(const engine::Color& color, bool front) {
-    if (data_) WheelEntry(front).RimColor = Hex(color);
+    if (CustomData) WheelEntry(front).RimColor = Hex(color);
     if (auto& m = front ? FrontRimMaterial : RearRimMaterial) m->set_color(color);
 }
 
 void CarCustomization::SetRimSize(int inches, bool front) {
-    if (data_) WheelEntry(front).RimSize = inches;
+    if (CustomData) WheelEntry(front).RimSize = inches;
     for (auto& gen : AxleOf(front).generators) gen->RimSize = inches;
     RegenerateWheels(front);
 }
 
 void CarCustomization::SetTireWidth(int millimetres, bool front) {
-    if (data_) WheelEntry(front).TireWidth = millimetres;
+    if (CustomData) WheelEntry(front).TireWidth = millimetres;
     for (auto& gen : AxleOf(front).generators) gen->Width = millimetres;
     RegenerateWheels(front);
 }
 
 void CarCustomization::SetTireProfile(int percent, bool front) {
-    if (data_) WheelEntry(front).TireProfile = percent;
+    if (CustomData) WheelEntry(front).TireProfile = percent;
     for (auto& gen : AxleOf(front).generators) gen->Profile = percent;
     RegenerateWheels(front);
 }
@@ -449,7 +449,7 @@ void CarCustomization::SetBrakeDisk(int cell, bool front) {
         engine::Log::Error("[CarCustomization]: Brake disk index is out of bounds! Setting it back to 0. ");
         cell = 0;
     }
-    if (data_) WheelEntry(front).SelectedBrakeDisk = cell;
+    if (CustomData) WheelEntry(front).SelectedBrakeDisk = cell;
     if (auto& m = front ? FrontBrakeDiskMaterial : RearBrakeDiskMaterial) m->set_mainTextureOffset(BrakeDiskOffset(cell));
 }
 
@@ -460,7 +460,7 @@ void CarCustomization::SetTireTexture(int cell, bool front) {
         engine::Log::Error("[CarCustomization]: Tire texture index is out of bounds! Setting it back to 0. ");
         cell = 0;
     }
-    if (data_) WheelEntry(front).SelectedTireTexture = cell;
+    if (CustomData) WheelEntry(front).SelectedTireTexture = cell;
     if (auto& m = front ? FrontTireMaterial : RearTireMaterial) m->set_mainTextureOffset(TireTextureOffset(cell));
 }
 
@@ -489,8 +489,8 @@ bool CarCustomization::RegenerateWheels(bool front) {
 // ---- decals, glass writing, plates ----
 
 void CarCustomization::UpdateDecals() {
-    if (!data_ || !DecalsManager) return;
-    const auto& list = data_->Decals.DecalsList;
+    if (!CustomData || !DecalsManager) return;
+    const auto& list = CustomData->Decals.DecalsList;
     const auto* settings = Settings();
     const size_t limit = settings ? static_cast<size_t>(std::max(0, settings->MaxAllowedDecals)) : 20;
     if (list.size() > limit) {
@@ -519,8 +519,8 @@ void CarCustomization::UpdateDecals() {
 }
 
 void CarCustomization::SetGlassText(const std::string& value, bool front) {
-    if (!data_) return;
-    std::string& stored = front ? data_->FrontGlassWritingValue : data_->RearGlassWritingValue;
+    if (!CustomData) return;
+    std::string& stored = front ? CustomData->FrontGlassWritingValue : CustomData->RearGlassWritingValue;
     if (GlassWritingScript) {
         engine::Text* label = (front ? GlassWritingScript->FrontGlassText : GlassWritingScript->RearGlassText).get();
         const std::string shown = GlassWritingContainer::Prepare(value, label);
@@ -534,7 +534,7 @@ void CarCustomization::SetGlassText(const std::string& value, bool front) {
 }
 
 void CarCustomization::SetGlassTextColor(const engine::Color& color, bool front) {
-    if (data_) (front ? data_->FrontGlassWritingColor : data_->RearGlassWritingColor) = Hex(color);
+    if (CustomData) (front ? CustomData->FrontGlassWritingColor : CustomData->RearGlassWritingColor) = Hex(color);
     if (!GlassWritingScript) return;
     if (front) {
         GlassWritingScript->SetFrontColor(color);
@@ -545,11 +545,11 @@ void CarCustomization::SetGlassTextColor(const engine::Color& color, bool front)
 
 void CarCustomization::MountPlate(engine::Transform* mount, const engine::Vector3& scale,
                                   const engine::Vector3& wideScale) {
-    if (!mount || !data_) return;
+    if (!mount || !CustomData) return;
     for (int i = mount->childCount() - 1; i >= 0; --i) engine::Object::Destroy(mount->GetChild(i)->gameObject());
-    engine::GameObject* plateTemplate = LicenseBase::GetLicenseFromResources(data_->LicensePlateValue);
+    engine::GameObject* plateTemplate = LicenseBase::GetLicenseFromResources(CustomData->LicensePlateValue);
     if (!plateTemplate) {
-        engine::Log::Warning("[CarCustomization]: no plate template for \"" + data_->LicensePlateValue + "\".");
+        engine::Log::Warning("[CarCustomization]: no plate template for \"" + CustomData->LicensePlateValue + "\".");
         return;
     }
     engine::GameObject* plate = engine::Instantiate(plateTemplate, mount);
@@ -558,13 +558,13 @@ void CarCustomization::MountPlate(engine::Transform* mount, const engine::Vector
     if (auto* license = plate->GetComponent<LicenseBase>()) {
         const engine::Vector3 s = license->IsWide ? wideScale : scale;
         license->SetScale(s.x, s.y, s.z);
-        license->SetLicensePlate(data_->LicensePlateValue);
+        license->SetLicensePlate(CustomData->LicensePlateValue);
     }
 }
 
 void CarCustomization::SetLicensePlateValue(const std::string& plate) {
-    if (!data_) return;
-    data_->LicensePlateValue = CheckedPlateString(plate);
+    if (!CustomData) return;
+    CustomData->LicensePlateValue = CheckedPlateString(plate);
     MountPlate(FrontLicensePlate.get(), FrontLicenseScale, FrontLicenseScaleWide);
     MountPlate(RearLicensePlate.get(), RearLicenseScale, RearLicenseScaleWide);
 }

@@ -60,8 +60,10 @@ public:
     std::shared_ptr<engine::Material> FrontRimMaterial, RearRimMaterial, FrontTireMaterial, RearTireMaterial,
         FrontBrakeDiskMaterial, RearBrakeDiskMaterial;
 
-    // The live record; null until a record is applied.
-    std::shared_ptr<CarCustomData> LiveData() const { return data_; }
+    // The live record: shared with whoever handed it over, never copied here; null until a
+    // record is applied.
+    std::shared_ptr<CarCustomData> CustomData;
+    std::shared_ptr<CarCustomData> LiveData() const { return CustomData; }
 
     // ---- applying ----
     // Finds the controller, wheel generators, rest positions and materials. Run on Awake.
@@ -142,7 +144,6 @@ private:
     void MountPlate(engine::Transform* mount, const engine::Vector3& scale, const engine::Vector3& wideScale);
     engine::Coroutine ApplyLater(std::function<void()> onComplete, std::function<void()> onFailed);
 
-    std::shared_ptr<CarCustomData> data_;
     bool initialized_ = false;
     Axle front_, rear_;
     engine::Color windshieldColor_{0, 0, 0, 0};
