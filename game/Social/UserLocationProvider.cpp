@@ -31,8 +31,8 @@ struct Walk : std::enable_shared_from_this<Walk<Answer, Out>> {
         ILocationProvider& provider = *providers[next++];
         auto self = this->shared_from_this();
         ask(provider).ContinueWith([self](const AsyncTask<Answer>& t) {
-            if (t.IsFaulted()) return self->out.SetError(t.Error());
-            if (auto won = self->take(t.Result())) return self->out.SetResult(std::move(*won));
+            if (t.IsFaulted()) { self->out.SetError(t.Error()); return; }
+            if (auto won = self->take(t.Result())) { self->out.SetResult(std::move(*won)); return; }
             self->Step();
         });
     }
@@ -72,7 +72,7 @@ AsyncTask<LocationInfo> UserLocationProvider::GetUserLocationInfo(bool fallbackT
         LocationInfo info;  // "N/A", "XX", 0
         if (fallbackToLocalCulture) {
             auto culture = RegionalCulture();
-            if (!culture) return out.SetError(kNoRegion);
+            if (!culture) { out.SetError(kNoRegion); return; }
             info.Country = culture->Name;
             info.CountryCode = culture->Region;
         }
@@ -90,9 +90,9 @@ AsyncTask<std::string> UserLocationProvider::GetCountryCodeAsync(bool fallbackTo
         return std::nullopt;
     };
     walk->fallback = [fallbackToLocalCulture](const AsyncTask<std::string>& out) {
-        if (!fallbackToLocalCulture) return out.SetResult("XX");
+        if (!fallbackToLocalCulture) { out.SetResult("XX"); return; }
         auto culture = RegionalCulture();
-        if (!culture) return out.SetError(kNoRegion);
+        if (!culture) { out.SetError(kNoRegion); return; }
         out.SetResult(culture->Region);
     };
     walk->Step();
@@ -113,7 +113,8 @@ AsyncTask<void> UserLocationProvider::TestAllProviders() {
         if (state->next == state->providers.size()) {
             engine::Log::Info("[XQ][UserLocationInfo]: Test Complete. Working providers: " +
                               std::to_string(state->working) + "/" + std::to_string(state->providers.size()));
-            return state->done.SetResult({});
+            state->done.SetResult({});
+            return;
         }
         ILocationProvider& p = *state->providers[state->next++];
         const std::string name = p.TypeName();
