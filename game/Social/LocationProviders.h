@@ -91,10 +91,7 @@ template <class Record>
 AsyncTask<CountryCodeAnswer> RecordProvider<Record>::GetCountryCodeAsync() {
     auto out = AsyncTask<CountryCodeAnswer>::Pending();
     Ask().ContinueWith([out](const auto& t) {
-        if (t.IsFaulted()) {
-            out.SetError(t.Error());
-            return;
-        }
+        if (t.IsFaulted()) { out.SetError(t.Error()); return; }
         const auto& [status, record] = t.Result();
         out.SetResult({status, record ? std::optional<std::string>(record->CountryCode()) : std::nullopt});
     });
@@ -105,10 +102,7 @@ template <class Record>
 AsyncTask<LocationAnswer> RecordProvider<Record>::GetLocationInfoAsync() {
     auto out = AsyncTask<LocationAnswer>::Pending();
     Ask().ContinueWith([out](const auto& t) {
-        if (t.IsFaulted()) {
-            out.SetError(t.Error());
-            return;
-        }
+        if (t.IsFaulted()) { out.SetError(t.Error()); return; }
         const auto& [status, record] = t.Result();
         out.SetResult({status, status == 200 && record ? record->ToLocationInfo() : EmptyLocationInfo()});
     });

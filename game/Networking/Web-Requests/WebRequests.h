@@ -164,10 +164,7 @@ AsyncTask<std::pair<int32_t, std::optional<T>>> HttpGetRequest::SendAsync() {
     auto out = AsyncTask<Out>::Pending();
     SendRawAsync().ContinueWith([out](const AsyncTask<RawAnswer>& raw) {
         const RawAnswer& a = raw.Result();
-        if (!a.succeeded) {
-            out.SetResult(Out{a.status, std::nullopt});
-            return;
-        }
+        if (!a.succeeded) { out.SetResult(Out{a.status, std::nullopt}); return; }
         try {
             out.SetResult(Out{a.status, T::FromJsonText(a.text)});
         } catch (const std::exception& e) {
