@@ -161,7 +161,11 @@ void PlayerLoop::AddResetHook(std::function<void()> hook) { L().resetHooks.push_
 void PlayerLoop::ResetAll() {
     auto& l = L();
     // Areas first, while the objects they know still exist.
-    for (auto& h : l.resetHooks) h();
+    // A hook may register another (an area first used during a reset): walk by index, on copies.
+    for (size_t i = 0; i < l.resetHooks.size(); ++i) {
+        auto hook = l.resetHooks[i];
+        hook();
+    }
     Coroutines::Reset();
     Runtime::Get().ResetAll();
     Resources::Reset();

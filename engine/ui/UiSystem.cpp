@@ -28,9 +28,13 @@ namespace {
 struct State {
     UiDrawList list;
     // The quads of each root canvas: [first, end) in the list.
+    // What drawing needs of the canvas is copied here: a canvas destroyed at the end of the frame
+    // is gone before the render phase submits its quads.
     struct Range {
-        Canvas* canvas;
+        Canvas* canvas;  // valid until the frame's deferred destroys only
         size_t first, end;
+        RenderMode renderMode;
+        std::shared_ptr<RenderTexture> targetTexture;
     };
     std::vector<Range> ranges;
     bool registered = false;
@@ -157,7 +161,7 @@ void UiSystem::BuildDrawList() {
             for (BaseMeshEffect* e : roles.effects)
                 if (e->enabled()) e->ModifyQuads(list.quads, first);
         });
-        S().ranges.push_back({c, canvasFirst, list.quads.size()});
+        S().ranges.push_back({c, canvasFirst, list.quads.size(), c->renderMode, c->targetTexture});
     }
 }
 
@@ -204,8 +208,8 @@ void UiSystem::Frame() {
 void UiSystem::Submit() {
     static const std::uint32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
     for (const auto& r : S().ranges) {
-        if (r.canvas->renderMode == RenderMode::WorldSpace) continue;  // drawn in the scene
-        UiBatch::SetTarget(r.canvas->targetTexture);
+        if (r.renderMode == RenderMode::WorldSpace) continue;  // drawn in the scene
+        UiBatch::SetTarget(r.targetTexture);
         for (size_t i = r.first; i < r.end && i < S().list.quads.size(); ++i) {
             const UiQuad& q = S().list.quads[i];
             UiVertex v[4];
