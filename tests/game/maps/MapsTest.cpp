@@ -3,7 +3,9 @@
 // the traffic path closes, and the highway holds a full-throttle minute of the fastest car.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -21,6 +23,11 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshPath.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/physics/Physics.h"
 #include "game/Common/Util/PlayerSpawnPoints.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
@@ -122,6 +129,38 @@ TEST_F(Maps, EveryMapLoadsWithSpawnPlacesOnTheGroundAndANavPathBetweenThem) {
     }
 }
 
+// What a phone must draw from any spawn place: the driving view behind the car there.
+TEST_F(Maps, EverySpawnViewStaysWithinTheDrawBudget) {
+    for (const auto& name : CatalogueMaps()) {
+        SCOPED_TRACE(name);
+        engine::PlayerLoop::ResetAll();
+        Load(name);
+        engine::GameObject* camGo = engine::GameObject::Find("Map Camera");
+        ASSERT_NE(camGo, nullptr);
+        auto* cam = camGo->GetComponent<engine::Camera>();
+        auto* points = engine::GameObject::Find("Spawn-Points")->GetComponent<XQ::Common::PlayerSpawnPoints>();
+        std::size_t worstTriangles = 0, worstDraws = 0;
+        for (const auto& p : points->SpawnPoints) {
+            engine::Transform* car = p.CarPoint.get();
+            camGo->transform()->set_position(car->position() - car->forward() * 9.0f + Vector3(0, 3.5f, 0));
+            camGo->transform()->set_rotation(car->rotation() * engine::Quaternion::Euler(12, 0, 0));
+            std::size_t triangles = 0, draws = 0;
+            for (engine::Renderer* r : engine::RenderSystem::VisibleRenderers(*cam)) {
+                auto* mf = r->gameObject()->GetComponent<engine::MeshFilter>();
+                if (!mf || !mf->sharedMesh) continue;
+                for (int k = 0; k < mf->sharedMesh->subMeshCount(); ++k) triangles += mf->sharedMesh->GetIndexCount(k) / 3;
+                draws += static_cast<std::size_t>(mf->sharedMesh->subMeshCount());
+            }
+            worstTriangles = std::max(worstTriangles, triangles);
+            worstDraws = std::max(worstDraws, draws);
+        }
+        EXPECT_LT(worstTriangles, 300000u);
+        EXPECT_LT(worstDraws, 400u);
+        std::printf("[budget] %s: at most %zu triangles and %zu mesh parts in view from a spawn place\n", name.c_str(),
+                    worstTriangles, worstDraws);
+    }
+}
+
 TEST_F(Maps, RaceWaypointsFormAClosedLoopInOrder) {
     Load("Circuit");
     const auto wps = Children("Race Waypoints");
@@ -195,6 +234,7 @@ TEST_F(Maps, FullThrottleMinuteOnTheHighwayStaysOnTheRoad) {
     const float startZ = at->position().z;
     TorvaCarScriptedDrive::Drive(controller, full, 60.0f, report);
     Vector3 p = car->transform()->position();
+    std::printf("[drive] %.1f m along the highway in 60 s, %.2f m off the lane\n", p.x - at->position().x, p.z - startZ);
     EXPECT_GT(p.x, at->position().x + 1500.0f) << report.str();
     EXPECT_LT(p.x, engine::GameObject::Find("End")->transform()->position().x);
     EXPECT_NEAR(p.z, startZ, 6.0f) << "left its lanes";
@@ -207,9 +247,9 @@ TEST_F(Maps, KingArenaHasCrownPointsAndRamps) {
     const auto crowns = Children("Crown Spawn Points");
     ASSERT_GE(crowns.size(), 5u);
     for (auto* c : crowns) EXPECT_NE(GroundUnder(c->position()), nullptr);
-    // A ramp lifts the ground ahead of the north spawn place.
+    // A ramp between the north spawn place and the centre rises towards the centre.
     float y = 0;
-    ASSERT_NE(GroundUnder(Vector3(0, 2, 46), &y), nullptr);
+    ASSERT_NE(GroundUnder(Vector3(0, 2, 35), &y), nullptr);
     EXPECT_GT(y, 1.0f);
 }
 
