@@ -808,7 +808,15 @@ public:
         const Json& a = desc["arena"];
         const double half = a.value("size", 160.0) / 2, wall = a.value("wall", 3.0);
         std::string g = a.value("ground", "Asphalt");
-        geo.Patch(S(g, g), -half, -half, half, half, 0.0, 4.0);
+        // A concrete apron round the floor's edge.
+        const double apron = a.value("apron", 0.0);
+        geo.Patch(S(g, g), -half + apron, -half + apron, half - apron, half - apron, 0.0, 4.0);
+        if (apron > 0) {
+            geo.Patch(S("Pavement", "Concrete"), -half, -half, half, -half + apron, 0.0, 2.0);
+            geo.Patch(S("Pavement", "Concrete"), -half, half - apron, half, half, 0.0, 2.0);
+            geo.Patch(S("Pavement", "Concrete"), -half, -half + apron, -half + apron, half - apron, 0.0, 2.0);
+            geo.Patch(S("Pavement", "Concrete"), half - apron, -half + apron, half, half - apron, 0.0, 2.0);
+        }
         Polyline edge;
         edge.closed = true;
         edge.pts = {Flat(-half, -half), Flat(-half, half), Flat(half, half), Flat(half, -half)};
@@ -821,11 +829,33 @@ public:
         circle.Finish();
         Band(circle, 0, circle.length(), -0.2, 0.2, 0.012, S("MarkingYellow"), 1.0);
         RampsOf(a);
+        // The hill: a raised square in the middle, a ramp up each side.
+        double hillHalf = 0, hillHeight = 0;
+        if (a.contains("hill")) {
+            hillHalf = a["hill"].value("size", 16.0) / 2;
+            hillHeight = a["hill"].value("height", 1.2);
+            geo.Box(S("Concrete", "Concrete"), S("RumbleRed", "Concrete"), {}, {2 * hillHalf, hillHeight, 2 * hillHalf}, 0, {4, 4});
+            for (int k = 0; k < 4; ++k) {
+                double yaw = 90.0 * k, r = yaw * kPi / 180.0, len = hillHeight * 7;
+                V3 out{std::sin(r), 0, std::cos(r)};
+                geo.Ramp(S("Concrete", "Concrete"), out * (hillHalf + len / 2), {8, hillHeight, len}, yaw + 180);
+            }
+        }
+        // Tyre stacks along the walls: something to aim at and hide behind.
+        for (int k = 0; k < a.value("stacks", 0); ++k) {
+            double along = -half + 15 + (2 * half - 30) * rng.Uniform(0, 1);
+            int side = k % 4;
+            V3 at = side == 0 ? Flat(along, half - 6) : side == 1 ? Flat(half - 6, along) : side == 2 ? Flat(along, -half + 6) : Flat(-half + 6, along);
+            for (int level = 0; level < 3; ++level)
+                geo.Box(S(level % 2 ? "Marking" : "RumbleRed", "Concrete"), {}, at + V3{0, 0.6 * level, 0}, {1.6, 0.6, 1.6}, 45.0 * level, {2, 2});
+        }
         std::vector<V3> crowns;
         Json jc = Json::array();
         for (const auto& p : a.value("crownPoints", Json::array())) {
-            crowns.push_back(XZ(p, 1.5));
-            jc.push_back(Vec(XZ(p, 1.5)));
+            V3 c = XZ(p, 1.5);
+            if (std::fabs(c.x) < hillHalf && std::fabs(c.z) < hillHalf) c.y += hillHeight;
+            crowns.push_back(c);
+            jc.push_back(Vec(c));
         }
         objects.push_back(Points("Crown Spawn Points", "Crown Point", crowns, {}));
         paths["crownPoints"] = jc;

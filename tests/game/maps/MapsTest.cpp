@@ -28,6 +28,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/physics/Physics.h"
 #include "game/Common/Util/PlayerSpawnPoints.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
@@ -89,6 +90,8 @@ TEST_F(Maps, CatalogueNamesFourMapsWithBothNamesAndOneLocked) {
         ASSERT_EQ(m["MapName"]["Text"].size(), 2u);
         for (const auto& t : m["MapName"]["Text"]) EXPECT_FALSE(t.get<std::string>().empty());
         locked += m.value("Locked", false);
+        // Previews are our renderer's pictures of the map, committed beside the descriptions.
+        EXPECT_NE(engine::Resources::Load<engine::Sprite>(m["PreviewImg"].get<std::string>()), nullptr) << m;
     }
     EXPECT_EQ(j["Maps"].size(), 4u);
     EXPECT_GE(locked, 1);
