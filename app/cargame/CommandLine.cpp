@@ -30,7 +30,8 @@ void Declare(CLI::App& app, CommandLine::Options& o) {
     // clang-format off
     app.add_flag("--headless", o.headless, "no window: scripted runs, tests and CI");
     app.add_option("--frames", o.frames, "frames to run (headless: 60, screenshot: 1, window: until closed)")->check(CLI::Range(0, 100000000));
-    app.add_option("--scene", o.scene, "the scene to load (a window opens the test drive map by default)");
+    app.add_option("--scene", o.scene, "the scene to load (by default the game starts at the splash screen)");
+    app.add_option("--map", o.map, "start the gameplay scene on this map directly (an offline free drive)")->check(kNotEmpty);
     app.add_option("--dt", o.dt, "seconds per frame in stepped runs")->check(Within(0.0, 1.0, false));
     app.add_option("--screenshot", o.screenshot, "run hidden and write the last frame to this PNG file")->check(kNotEmpty);
     app.add_option("--width", o.width, "window width in pixels")->check(CLI::Range(16, 8192));
@@ -48,10 +49,10 @@ void Declare(CLI::App& app, CommandLine::Options& o) {
 
 CLI::App& Describe(CLI::App& app) {
     app.name("cargame");
-    app.description("The car game. Without options it opens a window on the test drive map.");
+    app.description("The car game. Without options it opens a window on the splash screen.");
     app.footer(
         "Forms:\n"
-        "  cargame [--scene NAME] [--width W --height H] [--fullscreen]   a window, played in real time\n"
+        "  cargame [--scene NAME | --map NAME] [--width W --height H]    a window, played in real time\n"
         "  cargame --screenshot FILE [--frames N] [--scene NAME]          N frames in a hidden window, then "
         "a PNG\n"
         "  cargame --headless [--frames N] [--scene NAME] [--dt SECONDS]  no window\n"
@@ -75,6 +76,8 @@ std::string CheckCombination(const CommandLine::Options& o) {
         return "--script and --screenshot: use the script's screenshot steps";
     if (!o.script.empty() && o.frames >= 0)
         return "--script and --frames: the script decides when the run ends";
+    if (!o.map.empty() && (!o.scene.empty() || !o.drive.empty()))
+        return "--map starts the game's own flow: drop --scene and --drive";
     return {};
 }
 

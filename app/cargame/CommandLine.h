@@ -15,6 +15,7 @@ public:
         int width = 1280;
         int height = 720;
         std::string scene;
+        std::string map;
         std::string screenshot;
         std::string drive;
         float seconds = 10.0f;

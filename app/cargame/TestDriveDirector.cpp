@@ -17,6 +17,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/EventSystem.h"
 #include "game/TorvaCarController/Cameras/TorvaCarCamera.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
@@ -52,7 +53,6 @@ TorvaCarControllerV* FindPlayerCar() {
         if (auto* car = go->GetComponent<TorvaCarControllerV>()) return car;
     return engine::FindObjectOfType<TorvaCarControllerV>();
 }
-
 
 }  // namespace
 
@@ -110,6 +110,12 @@ void TestDriveDirector::Awake() {
 }
 
 void TestDriveDirector::Start() {
+    // The test map's look: a light haze that swallows the far walls into the horizon.
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogMode = engine::FogMode::Linear;
+    engine::RenderSettings::fogStartDistance = 40.0f;
+    engine::RenderSettings::fogEndDistance = 420.0f;
+    engine::RenderSettings::fogColor = engine::Color(0.74f, 0.80f, 0.86f, 1.0f);
     FindCar();
     SetUpCamera();
     TestDriveOnScreenControls::Place(kControlsPrefab);

@@ -23,6 +23,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/Window.h"
+#include "game/Game-Files/Scripts/GameFlow.h"
 #include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
 #include "services/embedded/OnlineStartup.h"
 
@@ -30,8 +31,19 @@ namespace {
 
 using Options = CommandLine::Options;
 
-// The map the window opens when no other is asked for.
+// The map a scripted drive plays when no other is asked for.
 constexpr const char* kDefaultScene = TestDriveDirector::kSceneName;
+
+// Without --scene (and without a drive) the game runs its own flow from the splash screen, or
+// from the gameplay scene on --map's map.
+bool StartScene(const Options& o) {
+    if (!o.scene.empty() || !o.drive.empty())
+        return engine::SceneManager::LoadScene(o.scene.empty() ? kDefaultScene : o.scene);
+    std::string error;
+    if (GameFlow::Start(o.map, error)) return true;
+    std::fprintf(stderr, "cargame: %s\n", error.c_str());
+    return false;
+}
 
 // A scripted session's steps, read and checked before anything is loaded (a bad file changes
 // nothing); empty without --script.
@@ -50,7 +62,7 @@ int RunScript(const Options& o, bool window) {
 int RunHeadless(const Options& o) {
     engine::Application::set_platform(engine::RuntimePlatform::Headless);
     TestDriveDirector::Install();
-    if (!o.scene.empty() && !engine::SceneManager::LoadScene(o.scene)) return 2;
+    if (!StartScene(o)) return 2;
     if (!o.script.empty()) return RunScript(o, false);
     int frames = o.frames < 0 ? 60 : o.frames;
     for (int f = 0; f < frames && !engine::Application::quitRequested(); ++f) engine::PlayerLoop::Frame(o.dt);
@@ -90,8 +102,7 @@ int RunWindowed(const Options& o) {
     // Sound only for a player: scripted runs stay silent.
     if (!shooting && o.script.empty()) engine::AudioSystem::OpenDevice();
     TestDriveDirector::Install();
-    const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
-    if (!engine::SceneManager::LoadScene(scene)) {
+    if (!StartScene(o)) {
         engine::Window::Close();
         return 2;
     }

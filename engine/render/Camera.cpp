@@ -52,6 +52,20 @@ Matrix4x4 Camera::projectionMatrix() const {
     return Matrix4x4::Perspective(fieldOfView, a, nearClipPlane, farClipPlane);
 }
 
+bool Camera::invertsWinding() const {
+    // The camera's own projection and the transform's view keep the engine's winding; a
+    // custom matrix with the opposite handedness flips it.
+    const float a = aspect();
+    Matrix4x4 own = orthographic
+                        ? Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize,
+                                           orthographicSize, nearClipPlane, farClipPlane)
+                        : Matrix4x4::Perspective(fieldOfView, a, nearClipPlane, farClipPlane);
+    Matrix4x4 ownView = Matrix4x4::Scale({1.0f, 1.0f, -1.0f}) * transform()->worldToLocalMatrix();
+    const bool mirrored = ((projectionMatrix() * worldToCameraMatrix()).determinant() < 0.0f) !=
+                          ((own * ownView).determinant() < 0.0f);
+    return mirrored != invertCulling;
+}
+
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     Vector4 eye = worldToCameraMatrix() * Vector4(world, 1.0f);
     Vector4 clip = projectionMatrix() * eye;

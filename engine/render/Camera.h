@@ -62,6 +62,12 @@ public:
     void ResetProjectionMatrix() { projectionOverride_.reset(); }
     Matrix4x4 viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
 
+    // Whether this camera's triangles reach the screen with their winding reversed: its
+    // projection (or view) mirrors the picture, as a rear-view mirror's does, or
+    // `invertCulling` asks for it. The renderer then culls the other side.
+    bool invertCulling = false;
+    bool invertsWinding() const;
+
     // z of a screen/viewport point is the distance in front of the camera along its view axis.
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;

@@ -15,7 +15,9 @@
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/Projector.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture2D.h"
@@ -28,6 +30,8 @@ constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 60.0f;
 
 // Shared by every program; the #defines pick the variant. Kept within GLSL ES 3.00.
+// The vertex stage of every mesh program lives here alone, so that other vertex sources
+// (skinned meshes, for one) can be added as variants beside it.
 const char* kVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -37,14 +41,12 @@ uniform mat4 u_model;
 uniform mat4 u_view;
 uniform mat4 u_proj;
 uniform mat4 u_normalMat;
-uniform mat4 u_shadowMatrix;
 uniform mat4 u_projector;
 uniform vec4 u_mainST;
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_shadowPos;
 out vec4 v_projPos;
 out float v_viewDepth;
 void main() {
@@ -53,7 +55,6 @@ void main() {
     v_normal = mat3(u_normalMat) * a_normal;
     v_uv = a_uv * u_mainST.xy + u_mainST.zw;
     v_color = a_color;
-    v_shadowPos = u_shadowMatrix * w;
     v_projPos = u_projector * w;
     vec4 e = u_view * w;
     v_viewDepth = -e.z;
@@ -61,18 +62,47 @@ void main() {
 }
 )";
 
+// The sky as a function of the view direction, in linear colour: a gradient from the ground
+// through a hazy horizon to the zenith, with a sun disc and its glow. The sky pass draws it
+// and lit surfaces reflect it, so paint and glass mirror the same sky the camera sees.
+const char* kSkyFunction = R"(
+uniform vec4 u_skyTop;
+uniform vec4 u_skyHorizon;
+uniform vec4 u_skyGround;
+uniform vec4 u_sunDir;
+uniform vec4 u_sunColor;
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 skyColor(vec3 d, bool withSun) {
+    vec3 top = toLinear(u_skyTop.rgb), hor = toLinear(u_skyHorizon.rgb), gnd = toLinear(u_skyGround.rgb);
+    vec3 c = d.y >= 0.0 ? mix(hor, top, pow(clamp(d.y, 0.0, 1.0), 0.45))
+                        : mix(hor, gnd, pow(clamp(-d.y, 0.0, 1.0), 0.35));
+    float haze = exp(-abs(d.y) * 9.0);
+    c = mix(c, hor * 1.12 + vec3(0.03), haze * 0.6);
+    if (withSun && u_sunDir.w > 0.5) {
+        float s = max(dot(d, u_sunDir.xyz), 0.0);
+        vec3 sun = toLinear(u_sunColor.rgb);
+        c += sun * (pow(s, 12.0) * 0.12 + pow(s, 200.0) * 0.5);
+        c += sun * smoothstep(0.99955, 0.99975, s) * 8.0 * step(-0.02, d.y);
+    }
+    return c;
+}
+)";
+
 const char* kFragment = R"(
 uniform sampler2D u_mainTex;
-uniform sampler2D u_shadowMap;
+uniform highp sampler2DShadow u_shadowMap;
 uniform vec4 u_color;
 uniform vec4 u_emission;
 uniform vec3 u_ambient;
+uniform vec4 u_surface;
+uniform vec3 u_eye;
 uniform int u_lightCount;
 uniform vec4 u_lightPos[8];
 uniform vec4 u_lightColor[8];
 uniform vec4 u_lightDir[8];
 uniform vec4 u_lightParams[8];
 uniform int u_shadowLight;
+uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;
 uniform vec4 u_fogColor;
 uniform vec4 u_fogParams;
@@ -80,25 +110,38 @@ in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec4 v_shadowPos;
 in vec4 v_projPos;
 in float v_viewDepth;
 layout(location = 0) out vec4 o_color;
 
-float shadowFactor() {
-    vec3 p = v_shadowPos.xyz / v_shadowPos.w * 0.5 + 0.5;
+// Percentage-closer filtering: nine bilinear depth comparisons give a soft edge. The lookup
+// point is pushed out along the normal (more at grazing light), so lit faces do not shadow
+// themselves in stripes.
+float shadowFactor(vec3 n, float ndl) {
+    vec3 wp = v_worldPos + n * u_shadowParams.x * (1.0 + 2.0 * (1.0 - ndl));
+    vec4 sp = u_shadowMatrix * vec4(wp, 1.0);
+    vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) {
-            float d = texture(u_shadowMap, p.xy + vec2(float(x), float(y)) * u_shadowParams.w).r;
-            lit += (p.z - u_shadowParams.z > d) ? 0.0 : 1.0;
-        }
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(u_shadowMap, vec3(p.xy + vec2(float(x), float(y)) * u_shadowParams.w,
+                                             p.z - u_shadowParams.z));
     return mix(1.0, lit / 9.0, u_shadowParams.y);
 }
 
-vec3 lighting(vec3 n) {
-    vec3 light = u_ambient;
+// Diffuse and specular light on a surface of the given metalness and smoothness (a
+// normalised Blinn-Phong lobe with Schlick's Fresnel), plus the sky reflected in it. Metal
+// reads as car paint: its tinted flakes lie under a clear coat that shines white.
+vec3 shade(vec3 albedo, vec3 n) {
+    float metallic = clamp(u_surface.x, 0.0, 1.0), smoothness = clamp(u_surface.y, 0.0, 1.0);
+    vec3 v = normalize(u_eye - v_worldPos);
+    float ndv = max(dot(n, v), 1e-3);
+    vec3 f0 = mix(vec3(0.04), albedo, metallic);
+    vec3 diffuseColor = albedo * (1.0 - metallic);
+    float power = exp2(10.0 * smoothness + 1.0);
+    vec3 diffuse = u_ambient * diffuseColor;
+    vec3 specular = vec3(0.0);
     for (int i = 0; i < 8; ++i) {
         if (i >= u_lightCount) break;
         vec3 L;
@@ -117,11 +160,23 @@ vec3 lighting(vec3 n) {
                 atten *= smoothstep(u_lightParams[i].y, u_lightParams[i].z, c);
             }
         }
-        float ndl = max(dot(n, L), 0.0);
-        float sh = (i == u_shadowLight) ? shadowFactor() : 1.0;
-        light += u_lightColor[i].rgb * ndl * atten * sh;
+        float ndl = dot(n, L);
+        if (ndl <= 0.0) continue;
+        float sh = (i == u_shadowLight) ? shadowFactor(n, ndl) : 1.0;
+        vec3 radiance = u_lightColor[i].rgb * atten * sh;
+        vec3 h = normalize(L + v);
+        float ndh = max(dot(n, h), 0.0);
+        float schlick = pow(1.0 - max(dot(h, v), 0.0), 5.0);
+        vec3 fresnel = f0 + (1.0 - f0) * schlick + vec3((0.04 + 0.96 * schlick) * metallic);
+        float lobe = (power + 8.0) / 25.1327 * pow(ndh, power);
+        diffuse += diffuseColor * radiance * ndl;
+        specular += fresnel * lobe * radiance * ndl * smoothness;
     }
-    return light;
+    vec3 r = reflect(-v, n);
+    float rim = pow(1.0 - ndv, 5.0);
+    vec3 envFresnel = f0 + (max(vec3(smoothness), f0) - f0) * rim + vec3((0.04 + 0.96 * rim) * metallic * smoothness);
+    vec3 env = mix(u_ambient, skyColor(r, smoothness > 0.8), smoothness * smoothness);
+    return diffuse + specular + env * envFresnel;
 }
 
 void main() {
@@ -138,20 +193,24 @@ void main() {
 #ifdef ALPHA_TEST
     if (base.a < 0.01) discard;
 #endif
-    vec3 rgb = base.rgb;
+    // Colours and textures are authored in sRGB; light adds up in linear space.
+    vec3 rgb = toLinear(base.rgb);
 #ifdef LIT
-    rgb *= lighting(normalize(v_normal));
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    rgb = shade(rgb, n);
 #endif
 #ifdef EMISSIVE
-    rgb += u_emission.rgb;
+    rgb += toLinear(u_emission.rgb);
 #endif
     if (u_fogParams.x > 0.5) {
         float f;
         if (u_fogParams.x < 1.5) f = (u_fogParams.w - v_viewDepth) / max(u_fogParams.w - u_fogParams.z, 1e-4);
         else if (u_fogParams.x < 2.5) f = exp(-u_fogParams.y * v_viewDepth);
         else { float k = u_fogParams.y * v_viewDepth; f = exp(-k * k); }
-        rgb = mix(u_fogColor.rgb, rgb, clamp(f, 0.0, 1.0));
+        rgb = mix(toLinear(u_fogColor.rgb), rgb, clamp(f, 0.0, 1.0));
     }
+    rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / 2.2));
 #ifdef OPAQUE
     o_color = vec4(rgb, 1.0);
 #else
@@ -180,17 +239,18 @@ void main() {
 )";
 const char* kSkyFragment = R"(
 uniform mat4 u_invViewProj;
-uniform vec4 u_top;
-uniform vec4 u_horizon;
-uniform vec4 u_ground;
+uniform vec4 u_fogColor;
+uniform vec4 u_fogParams;
 in vec2 v_ndc;
 layout(location = 0) out vec4 o_color;
 void main() {
     vec4 a = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
     vec4 b = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
     vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = d.y >= 0.0 ? mix(u_horizon.rgb, u_top.rgb, pow(d.y, 0.5)) : mix(u_horizon.rgb, u_ground.rgb, pow(-d.y, 0.5));
-    o_color = vec4(c, 1.0);
+    vec3 c = skyColor(d, true);
+    // Far fog fades the horizon into the fog colour, so the ground meets the sky softly.
+    if (u_fogParams.x > 0.5) c = mix(c, toLinear(u_fogColor.rgb), exp(-abs(d.y) * 14.0) * 0.85);
+    o_color = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
 }
 )";
 
@@ -215,6 +275,21 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = texture(u_mainTex, v_uv) * v_color; }
 )";
 
+// World-space canvases: UI quads placed in the scene.
+const char* kWorldUiVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_viewProj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_viewProj * vec4(a_pos, 1.0);
+}
+)";
+
 struct Program {
     GLuint id = 0;
     std::map<std::string, GLint, std::less<>> locations;
@@ -232,7 +307,13 @@ struct Context {
     std::map<std::string, Program> programs;
     GLuint emptyVao = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    GLuint worldUiVao = 0, worldUiVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    // The multisampled target screen cameras draw into, resolved to the window each frame.
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
+    bool msaaFailed = false;
+    GLuint screenFbo = 0;  // what "the screen" is while cameras draw
     bool es = false;
 };
 
@@ -264,7 +345,8 @@ GLuint Compile(GLenum type, const std::string& src, const std::string& label) {
     return s;
 }
 
-Program* GetProgram(const std::string& key, const char* vs, const char* fs, const std::string& defines) {
+Program* GetProgram(const std::string& key, const std::string& vs, const std::string& fs,
+                    const std::string& defines) {
     Context& c = Ctx();
     auto it = c.programs.find(key);
     if (it != c.programs.end()) return it->second.id ? &it->second : nullptr;
@@ -346,6 +428,12 @@ void BindTexture(int unit, Texture* t) {
     gl::BindTexture(GL_TEXTURE_2D, name);
 }
 
+// An sRGB colour in linear light (the shaders add light up in linear space).
+Color LinearColor(Color c) {
+    auto f = [](float v) { return std::pow(std::max(v, 0.0f), 2.2f); };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
 void SetMatrix(Program& p, const char* n, const Matrix4x4& m) {
     gl::UniformMatrix4fv(p.Loc(n), 1, GL_FALSE, m.m);
 }
@@ -357,21 +445,28 @@ struct FrameLights {
     std::vector<Light*> lights;
     Light* shadowLight = nullptr;
     Matrix4x4 shadowMatrix = Matrix4x4::zero();
+    float shadowTexel = 0.0f;  // world size of one shadow-map texel
     bool shadowReady = false;
+    Vector4 sunDir;  // w = 1 when a directional light gives the sky a sun
+    Color sunColor = Color::white();
 };
 
-// Renders casters into the shadow map from the shadow light, covering the camera's near view.
-bool RenderShadowMap(Camera& camera, FrameLights& fl) {
-    Light* light = Light::ShadowCaster();
-    if (!light) return false;
+// The shadow map and its target, made once per context. The depth texture is made even
+// where the target fails: lit programs always have a comparing texture bound to sample.
+bool EnsureShadowTarget() {
     Context& c = Ctx();
-    if (!c.shadowFbo) {
+    if (c.shadowFbo) return true;
+    if (c.shadowTex) return false;
+    {
         gl::GenTextures(1, &c.shadowTex);
         gl::BindTexture(GL_TEXTURE_2D, c.shadowTex);
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
                        GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Compared in hardware with bilinear weights: each tap is already a soft 2x2 test.
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl::GenFramebuffers(1, &c.shadowFbo);
@@ -387,6 +482,15 @@ bool RenderShadowMap(Camera& camera, FrameLights& fl) {
             return false;
         }
     }
+    return true;
+}
+
+// Renders casters into the shadow map from the shadow light, covering the camera's near view.
+bool RenderShadowMap(Camera& camera, FrameLights& fl) {
+    Light* light = Light::ShadowCaster();
+    if (!light) return false;
+    if (!EnsureShadowTarget()) return false;
+    Context& c = Ctx();
     Program* p = GetProgram("depth", kDepthVertex, kDepthFragment, "");
     if (!p) return false;
     Transform* ct = camera.transform();
@@ -400,6 +504,7 @@ bool RenderShadowMap(Camera& camera, FrameLights& fl) {
     Matrix4x4 proj = Matrix4x4::Ortho(-radius, radius, -radius, radius, 0.1f, radius * 4.0f);
     fl.shadowMatrix = proj * view;
     fl.shadowLight = light;
+    fl.shadowTexel = radius * 2.0f / static_cast<float>(kShadowSize);
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, c.shadowFbo);
     gl::Viewport(0, 0, kShadowSize, kShadowSize);
@@ -441,6 +546,8 @@ Variant VariantFor(const Material& m, const Mesh& mesh) {
     v.emissive = k == ShaderKind::Emissive || m.IsKeywordEnabled("_EMISSION");
     v.vertexColor = k == ShaderKind::Particle || m.IsKeywordEnabled("_VERTEX_COLOR") || !mesh.colors.empty();
     v.alphaTest = !v.opaque;
+    // Decal meshes: lit with specular at full detail, a plain blended texture below 200.
+    if (k == ShaderKind::Decal) v.lit = m.shader()->effectiveLOD() >= 200;
     return v;
 }
 
@@ -472,8 +579,8 @@ void UploadLights(Program& p, const Renderer& r, const FrameLights& fl) {
         }
         Vector3 f = t->forward();
         dir[i] = f.x, dir[i + 1] = f.y, dir[i + 2] = f.z;
-        col[i] = l->color.r * l->intensity, col[i + 1] = l->color.g * l->intensity,
-        col[i + 2] = l->color.b * l->intensity;
+        Color lc = LinearColor(l->color);
+        col[i] = lc.r * l->intensity, col[i + 1] = lc.g * l->intensity, col[i + 2] = lc.b * l->intensity;
         float half = l->spotAngle * 0.5f * Mathf::Deg2Rad;
         par[i] = l->range;
         par[i + 1] = std::cos(half);
@@ -489,11 +596,62 @@ void UploadLights(Program& p, const Renderer& r, const FrameLights& fl) {
     gl::Uniform4fv(p.Loc("u_lightParams"), kMaxLights, par.data());
     gl::Uniform1i(p.Loc("u_shadowLight"), shadowIndex);
     if (fl.shadowLight) {
-        gl::Uniform4f(p.Loc("u_shadowParams"), 1.0f, Mathf::Clamp01(fl.shadowLight->shadowStrength),
-                      0.0015f + fl.shadowLight->shadowBias * 0.01f, 1.0f / kShadowSize);
+        SetMatrix(p, "u_shadowMatrix", fl.shadowMatrix);
+        gl::Uniform4f(p.Loc("u_shadowParams"), fl.shadowTexel * 1.2f,
+                      Mathf::Clamp01(fl.shadowLight->shadowStrength),
+                      0.0004f + fl.shadowLight->shadowBias * 0.002f, 1.0f / kShadowSize);
     }
-    Color a = RenderSettings::ambientLight * RenderSettings::ambientIntensity;
+    Color a = LinearColor(RenderSettings::ambientLight) * RenderSettings::ambientIntensity;
     gl::Uniform3f(p.Loc("u_ambient"), a.r, a.g, a.b);
+}
+
+void UploadSky(Program& p, const FrameLights& fl) {
+    SetColor(p, "u_skyTop", RenderSettings::skyTopColor);
+    SetColor(p, "u_skyHorizon", RenderSettings::skyHorizonColor);
+    SetColor(p, "u_skyGround", RenderSettings::skyGroundColor);
+    gl::Uniform4f(p.Loc("u_sunDir"), fl.sunDir.x, fl.sunDir.y, fl.sunDir.z, fl.sunDir.w);
+    SetColor(p, "u_sunColor", fl.sunColor);
+}
+
+void UploadFog(Program& p) {
+    if (RenderSettings::fog) {
+        SetColor(p, "u_fogColor", RenderSettings::fogColor);
+        gl::Uniform4f(p.Loc("u_fogParams"), static_cast<float>(static_cast<int>(RenderSettings::fogMode)),
+                      RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                      RenderSettings::fogEndDistance);
+    } else {
+        gl::Uniform4f(p.Loc("u_fogParams"), 0, 0, 0, 0);
+    }
+}
+
+Program* MeshProgram(const Variant& v) {
+    return GetProgram(v.Key(), kVertex, std::string(kSkyFunction) + kFragment, v.Defines());
+}
+
+// A white disc whose alpha falls off smoothly to the rim, made once.
+std::shared_ptr<Texture2D> SoftParticleTexture() {
+    static std::shared_ptr<Texture2D> tex = [] {
+        constexpr int kSize = 64;
+        auto t = std::make_shared<Texture2D>(kSize, kSize, TextureFormat::RGBA32, true);
+        t->name = "Soft-Particle";
+        t->filterMode = FilterMode::Trilinear;
+        t->wrapMode = TextureWrapMode::Clamp;
+        std::vector<Color32> px(static_cast<size_t>(kSize * kSize));
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+                float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float a = Mathf::Clamp01(1.0f - r);
+                a = a * a * (3.0f - 2.0f * a);
+                px[static_cast<size_t>(y * kSize + x)] =
+                    Color32(255, 255, 255, static_cast<std::uint8_t>(a * 255.0f));
+            }
+        t->SetPixels32(px);
+        t->Apply(true);
+        return t;
+    }();
+    return tex;
 }
 
 struct DrawItem {
@@ -519,14 +677,13 @@ int DrawItemNow(const DrawItem& d, const Camera& camera, const FrameLights& fl, 
         v.alphaTest = true;
         blend = m.shader()->name() == "Projector/Multiply" ? Blend::Multiply : Blend::Alpha;
     }
-    Program* p = GetProgram(v.Key(), kVertex, kFragment, v.Defines());
+    Program* p = MeshProgram(v);
     if (!p) return 0;
     gl::UseProgram(p->id);
     SetMatrix(*p, "u_model", d.model);
     SetMatrix(*p, "u_view", view);
     SetMatrix(*p, "u_proj", proj);
     SetMatrix(*p, "u_normalMat", d.model.inverse().transpose());
-    SetMatrix(*p, "u_shadowMatrix", fl.shadowReady ? fl.shadowMatrix : Matrix4x4::zero());
     SetMatrix(*p, "u_projector", projector ? projector->worldToProjectorClip() : Matrix4x4::identity());
     Vector2 sc = m.mainTextureScale(), off = m.mainTextureOffset();
     gl::Uniform4f(p->Loc("u_mainST"), sc.x, sc.y, off.x, off.y);
@@ -538,22 +695,25 @@ int DrawItemNow(const DrawItem& d, const Camera& camera, const FrameLights& fl, 
     SetColor(*p, "u_emission", e);
     std::shared_ptr<Texture> tex =
         projector && m.GetTexture("_ShadowTex") ? m.GetTexture("_ShadowTex") : m.mainTexture();
+    // Smoke and dust without a texture of their own are soft round puffs, not squares.
+    if (!tex && m.shader()->kind() == ShaderKind::Particle) tex = SoftParticleTexture();
     if (d.mesh->isPlaceholder()) tex = Texture2D::whiteTexture();
     BindTexture(0, tex.get());
     gl::Uniform1i(p->Loc("u_mainTex"), 0);
     gl::ActiveTexture(GL_TEXTURE1);
-    gl::BindTexture(GL_TEXTURE_2D,
-                    fl.shadowReady ? Ctx().shadowTex : Texture2D::whiteTexture()->nativeTexture());
+    gl::BindTexture(GL_TEXTURE_2D, Ctx().shadowTex);
     gl::Uniform1i(p->Loc("u_shadowMap"), 1);
-    if (v.lit) UploadLights(*p, *d.renderer, fl);
-    if (RenderSettings::fog) {
-        SetColor(*p, "u_fogColor", RenderSettings::fogColor);
-        gl::Uniform4f(p->Loc("u_fogParams"), static_cast<float>(static_cast<int>(RenderSettings::fogMode)),
-                      RenderSettings::fogDensity, RenderSettings::fogStartDistance,
-                      RenderSettings::fogEndDistance);
-    } else {
-        gl::Uniform4f(p->Loc("u_fogParams"), 0, 0, 0, 0);
+    if (v.lit) {
+        UploadLights(*p, *d.renderer, fl);
+        // Paint: "_Metallic" and "_Glossiness" (or "_Smoothness"), 0 when the material has none.
+        float smooth = m.HasProperty("_Glossiness") ? m.GetFloat("_Glossiness") : m.GetFloat("_Smoothness");
+        gl::Uniform4f(p->Loc("u_surface"), Mathf::Clamp01(m.GetFloat("_Metallic")), Mathf::Clamp01(smooth), 0,
+                      0);
+        Vector3 eye = camera.transform()->position();
+        gl::Uniform3f(p->Loc("u_eye"), eye.x, eye.y, eye.z);
+        UploadSky(*p, fl);
     }
+    UploadFog(*p);
     SetBlend(blend);
     bool transparent = blend != Blend::None;
     gl::DepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -566,7 +726,6 @@ int DrawItemNow(const DrawItem& d, const Camera& camera, const FrameLights& fl, 
         gl::Enable(GL_POLYGON_OFFSET_FILL);
         gl::PolygonOffset(-1.0f, -1.0f);
     }
-    (void)camera;
     auto count = static_cast<GLsizei>(d.mesh->GetIndexCount(d.subMesh));
     gl::DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<uintptr_t>(d.mesh->SubMeshOffset(d.subMesh))));
@@ -580,23 +739,93 @@ std::shared_ptr<Material> PlaceholderMaterial() {
     return m;
 }
 
-void DrawSky(const Camera& camera) {
-    Program* p = GetProgram("sky", kSkyVertex, kSkyFragment, "");
+void DrawSky(const Camera& camera, const FrameLights& fl) {
+    Program* p = GetProgram("sky", kSkyVertex, std::string(kSkyFunction) + kSkyFragment, "");
     if (!p) return;
     Context& c = Ctx();
     if (!c.emptyVao) gl::GenVertexArrays(1, &c.emptyVao);
     gl::BindVertexArray(c.emptyVao);
     gl::UseProgram(p->id);
     SetMatrix(*p, "u_invViewProj", camera.viewProjectionMatrix().inverse());
-    SetColor(*p, "u_top", RenderSettings::skyTopColor);
-    SetColor(*p, "u_horizon", RenderSettings::skyHorizonColor);
-    SetColor(*p, "u_ground", RenderSettings::skyGroundColor);
+    UploadSky(*p, fl);
+    UploadFog(*p);
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_CULL_FACE);
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
     gl::Enable(GL_DEPTH_TEST);
+}
+
+struct WorldUiVertex {
+    Vector3 position;
+    Vector2 uv;
+    Color32 color;
+};
+
+// The world-space canvases this camera sees: depth-tested against the scene, not written
+// into its depth, canvases far to near and each canvas's quads in their own order.
+int DrawWorldUi(const Camera& camera) {
+    const auto& quads = UiBatch::worldQuads();
+    if (quads.empty()) return 0;
+    std::vector<const UiWorldQuad*> seen;
+    for (const UiWorldQuad& q : quads)
+        if (camera.SeesLayer(q.layer)) seen.push_back(&q);
+    if (seen.empty()) return 0;
+    const Vector3 eye = camera.transform()->position();
+    std::stable_sort(seen.begin(), seen.end(), [&](const UiWorldQuad* a, const UiWorldQuad* b) {
+        if (a->group == b->group) return false;
+        return (a->groupCentre - eye).sqrMagnitude() > (b->groupCentre - eye).sqrMagnitude();
+    });
+    Program* p = GetProgram("worldui", kWorldUiVertex, kUiFragment, "");
+    if (!p) return 0;
+    Context& c = Ctx();
+    if (!c.worldUiVao) {
+        gl::GenVertexArrays(1, &c.worldUiVao);
+        gl::GenBuffers(1, &c.worldUiVbo);
+        gl::BindVertexArray(c.worldUiVao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, c.worldUiVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, uv)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldUiVertex),
+                                reinterpret_cast<const void*>(offsetof(WorldUiVertex, color)));
+    }
+    std::vector<WorldUiVertex> verts;
+    verts.reserve(seen.size() * 6);
+    static const int kCorners[6] = {0, 1, 2, 0, 2, 3};
+    for (const UiWorldQuad* q : seen)
+        for (int k : kCorners) {
+            auto i = static_cast<size_t>(k);
+            verts.push_back({q->corners[i], q->uv[i], q->color[i]});
+        }
+    gl::BindVertexArray(c.worldUiVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, c.worldUiVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(WorldUiVertex)),
+                   verts.data(), GL_STREAM_DRAW);
+    gl::UseProgram(p->id);
+    SetMatrix(*p, "u_viewProj", camera.projectionMatrix() * camera.worldToCameraMatrix());
+    gl::Uniform1i(p->Loc("u_mainTex"), 0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    SetBlend(Blend::Alpha);
+    int calls = 0;
+    size_t start = 0;
+    for (size_t i = 1; i <= seen.size(); ++i) {
+        if (i < seen.size() && seen[i]->texture == seen[start]->texture) continue;
+        BindTexture(0, seen[start]->texture.get());
+        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+        ++calls;
+        start = i;
+    }
+    gl::DepthFunc(GL_LESS);
+    return calls;
 }
 
 }  // namespace
@@ -618,12 +847,20 @@ int GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible
     std::stable_sort(fl.lights.begin(), fl.lights.end(), [](Light* a, Light* b) {
         return (a->type == LightType::Directional) > (b->type == LightType::Directional);
     });
+    for (Light* l : fl.lights)
+        if (l->type == LightType::Directional) {
+            Vector3 d = -l->transform()->forward();
+            fl.sunDir = Vector4(d.x, d.y, d.z, 1.0f);
+            fl.sunColor = l->color;
+            break;
+        }
+    EnsureShadowTarget();
     RenderShadowMap(camera, fl);
 
     if (camera.targetTexture) {
         if (!camera.targetTexture->BindFramebuffer()) return 0;
     } else {
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, Ctx().screenFbo);
     }
     Rect pr = camera.pixelRect();
     auto px = static_cast<GLint>(std::lround(pr.x)), py = static_cast<GLint>(std::lround(pr.y));
@@ -632,7 +869,9 @@ int GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible
     gl::Viewport(px, py, pw, ph);
     gl::Enable(GL_SCISSOR_TEST);
     gl::Scissor(px, py, pw, ph);
-    gl::FrontFace(GL_CW);
+    // A mirrored projection turns every triangle's winding round: swap which side is front
+    // for this camera, so culling still removes the faces turned away from it.
+    gl::FrontFace(camera.invertsWinding() ? GL_CCW : GL_CW);
     gl::CullFace(GL_BACK);
     gl::DepthMask(GL_TRUE);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -640,7 +879,7 @@ int GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:
             gl::Clear(GL_DEPTH_BUFFER_BIT);
-            DrawSky(camera);
+            DrawSky(camera, fl);
             break;
         case CameraClearFlags::SolidColor: {
             Color b = camera.backgroundColor;
@@ -701,12 +940,65 @@ int GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible
         calls += DrawItemNow(d, camera, fl, view, proj, nullptr);
     }
     if (!projectorsDone) drawProjectors();
+    calls += DrawWorldUi(camera);
     gl::BindVertexArray(0);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_SCISSOR_TEST);
-    if (camera.targetTexture) gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::FrontFace(GL_CW);
+    if (camera.targetTexture) gl::BindFramebuffer(GL_FRAMEBUFFER, Ctx().screenFbo);
     return calls;
+}
+
+void GlRenderer::BeginScreen() {
+    Context& c = Ctx();
+    c.screenFbo = 0;
+    int samples = std::clamp(QualitySettings::antiAliasing, 0, 8);
+    if (samples <= 1 || c.msaaFailed) return;
+    if (!c.msaaSamples) {
+        GLint maxSamples = 0;
+        gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        c.msaaSamples = std::max<int>(1, maxSamples);
+    }
+    samples = std::min(samples, c.msaaSamples);
+    if (samples <= 1) return;
+    int w = Screen::width(), h = Screen::height();
+    if (!c.msaaFbo || c.msaaWidth != w || c.msaaHeight != h) {
+        if (!c.msaaFbo) {
+            gl::GenFramebuffers(1, &c.msaaFbo);
+            gl::GenRenderbuffers(1, &c.msaaColor);
+            gl::GenRenderbuffers(1, &c.msaaDepth);
+        }
+        gl::BindRenderbuffer(GL_RENDERBUFFER, c.msaaColor);
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, c.msaaDepth);
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, c.msaaFbo);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.msaaColor);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c.msaaDepth);
+        bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok) {
+            Log::Warning("[Render] multisampling is not available here; edges stay hard");
+            c.msaaFailed = true;
+            return;
+        }
+        c.msaaWidth = w;
+        c.msaaHeight = h;
+    }
+    c.screenFbo = c.msaaFbo;
+}
+
+void GlRenderer::EndScreen() {
+    Context& c = Ctx();
+    if (!c.screenFbo) return;
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, c.screenFbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, c.msaaWidth, c.msaaHeight, 0, 0, c.msaaWidth, c.msaaHeight, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    c.screenFbo = 0;
 }
 
 void GlRenderer::DrawUi(std::span<const UiDrawCommand> commands, std::span<const UiVertex> vertices,
@@ -738,17 +1030,38 @@ void GlRenderer::DrawUi(std::span<const UiDrawCommand> commands, std::span<const
                    GL_STREAM_DRAW);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                    GL_STREAM_DRAW);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    int sw = Screen::width(), sh = Screen::height();
-    gl::Viewport(0, 0, sw, sh);
     gl::UseProgram(p->id);
-    gl::Uniform2f(p->Loc("u_screen"), static_cast<float>(sw), static_cast<float>(sh));
     gl::Uniform1i(p->Loc("u_mainTex"), 0);
     gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_CULL_FACE);
-    gl::Enable(GL_SCISSOR_TEST);
+    // Commands go to the screen or to a canvas's render texture (cleared at its first use).
+    int sw = 0, sh = 0;
+    const RenderTexture* bound = nullptr;
+    bool first = true;
+    std::vector<const RenderTexture*> cleared;
     for (const UiDrawCommand& cmd : commands) {
+        if (first || cmd.target.get() != bound) {
+            first = false;
+            bound = cmd.target.get();
+            if (cmd.target && cmd.target->BindFramebuffer()) {
+                sw = cmd.target->width();
+                sh = cmd.target->height();
+                if (std::find(cleared.begin(), cleared.end(), bound) == cleared.end()) {
+                    cleared.push_back(bound);
+                    gl::Disable(GL_SCISSOR_TEST);
+                    gl::ClearColor(0, 0, 0, 0);
+                    gl::Clear(GL_COLOR_BUFFER_BIT);
+                }
+            } else {
+                gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+                sw = Screen::width();
+                sh = Screen::height();
+            }
+            gl::Viewport(0, 0, sw, sh);
+            gl::Uniform2f(p->Loc("u_screen"), static_cast<float>(sw), static_cast<float>(sh));
+            gl::Enable(GL_SCISSOR_TEST);
+        }
         Rect clip(0, 0, static_cast<float>(sw), static_cast<float>(sh));
         if (cmd.clip) {
             float x0 = std::max(clip.xMin(), cmd.clip->xMin()), x1 = std::min(clip.xMax(), cmd.clip->xMax());
@@ -772,6 +1085,7 @@ void GlRenderer::DrawUi(std::span<const UiDrawCommand> commands, std::span<const
     gl::DepthMask(GL_TRUE);
     gl::Enable(GL_DEPTH_TEST);
     gl::BindVertexArray(0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::ReleaseContextObjects() {
@@ -783,7 +1097,12 @@ void GlRenderer::ReleaseContextObjects() {
     if (c.uiVao) gl::DeleteVertexArrays(1, &c.uiVao);
     if (c.uiVbo) gl::DeleteBuffers(1, &c.uiVbo);
     if (c.uiIbo) gl::DeleteBuffers(1, &c.uiIbo);
+    if (c.worldUiVao) gl::DeleteVertexArrays(1, &c.worldUiVao);
+    if (c.worldUiVbo) gl::DeleteBuffers(1, &c.worldUiVbo);
     if (c.shadowFbo) gl::DeleteFramebuffers(1, &c.shadowFbo);
+    if (c.msaaFbo) gl::DeleteFramebuffers(1, &c.msaaFbo);
+    if (c.msaaColor) gl::DeleteRenderbuffers(1, &c.msaaColor);
+    if (c.msaaDepth) gl::DeleteRenderbuffers(1, &c.msaaDepth);
     if (c.shadowTex) gl::DeleteTextures(1, &c.shadowTex);
     c = Context{};
     c.generation = GraphicsDevice::contextGeneration();

@@ -127,7 +127,14 @@ bool Material::ReadJson(const Json& j, std::string& error) {
             err = std::string("field '") + field + "': expected a resource path";
             return nullptr;
         }
-        return Texture2D::LoadOrPlaceholder(v.get<std::string>());
+        auto tex = Texture2D::LoadOrPlaceholder(v.get<std::string>());
+        // Surfaces are seen shrunk and at grazing angles: a material's textures get mipmaps
+        // (sprites drawn flat keep theirs off).
+        if (tex && !tex->isPlaceholder() && !tex->mipChain()) {
+            tex->set_mipChain(true);
+            tex->filterMode = FilterMode::Trilinear;
+        }
+        return tex;
     };
     if (j.contains("mainTexture")) {
         set_mainTexture(texture(j["mainTexture"], error, "mainTexture"));

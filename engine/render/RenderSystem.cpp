@@ -7,12 +7,16 @@
 #include "engine/core/Time.h"
 #include "engine/math/GeometryUtility.h"
 #include "engine/render/Camera.h"
+// Decal components are named by content files; including them here registers them.
+#include "engine/render/DecalRoot.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/LensFlare.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderLists.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/UiBatch.h"
 
@@ -66,12 +70,15 @@ void RenderSystem::RenderFrame() {
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
     Camera* last = nullptr;
+    const bool gpu = GraphicsDevice::hasContext();
+    if (gpu) GlRenderer::BeginScreen();
     for (Camera* c : cameras) {
         if (!c->isActiveAndEnabled()) continue;
         RenderCamera(*c);
         if (!c->targetTexture) last = c;
     }
-    if (GraphicsDevice::hasContext() && !last) GlRenderer::ClearScreen();
+    if (gpu) GlRenderer::EndScreen();
+    if (gpu && !last) GlRenderer::ClearScreen();
     // Flares follow the topmost camera drawing to the screen.
     if (last) {
         auto flares = LensFlare::All();
@@ -91,6 +98,8 @@ void RenderSystem::Reset() {
     Camera::onPostRender().Clear();
     Camera::set_currentInternal(nullptr);
     RenderSettings::Reset();
+    QualitySettings::Reset();
+    Shader::ResetLOD();
     UiBatch::Reset();
     LensFlare::occluded = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "engine/render/Shader.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/Log.h"
@@ -25,6 +26,11 @@ constexpr Alias kAliases[] = {
     {"Legacy Shaders/Diffuse", ShaderKind::Lit},
     {"Mobile/Diffuse", ShaderKind::Lit},
     {"Transparent/Diffuse", ShaderKind::LitTransparent},
+    {"Legacy Shaders/Transparent/Diffuse", ShaderKind::LitTransparent},
+    {"Legacy Shaders/Transparent/VertexLit", ShaderKind::LitTransparent},
+    {"Mobile/Transparent/Diffuse", ShaderKind::LitTransparent},
+    {"Standard (Transparent)", ShaderKind::LitTransparent},
+    {"Unlit/Transparent Colored", ShaderKind::UnlitTransparent},
     {"Unlit/Texture", ShaderKind::Unlit},
     {"Unlit/Color", ShaderKind::Unlit},
     {"Sprites/Default", ShaderKind::UnlitTransparent},
@@ -37,9 +43,30 @@ constexpr Alias kAliases[] = {
 };
 }  // namespace
 
+int Shader::globalMaximumLOD = -1;
+
+namespace {
+std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Cache() {
+    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> cache;
+    return cache;
+}
+}  // namespace
+
+int Shader::effectiveLOD() const {
+    int lod = kFullLOD;
+    if (maximumLOD >= 0) lod = std::min(lod, maximumLOD);
+    if (globalMaximumLOD >= 0) lod = std::min(lod, globalMaximumLOD);
+    return lod;
+}
+
+void Shader::ResetLOD() {
+    globalMaximumLOD = -1;
+    for (auto& [_, s] : Cache()) s->maximumLOD = -1;
+}
+
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     if (name.empty()) return nullptr;
-    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> cache;
+    auto& cache = Cache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     ShaderKind kind = ShaderKind::Lit;
     bool known = false;

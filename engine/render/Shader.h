@@ -11,7 +11,12 @@
 //   "Particle"         vertex colour x texture, additive or alpha (keyword "_ADDITIVE")
 //   "UI"               screen-space vertex colour x texture
 // Common aliases ("Standard", "Diffuse", "Legacy Shaders/Diffuse", "Mobile/Diffuse", ...)
-// map to these; unknown names fall back to "Lit" with one warning.
+// map to these, the transparent ones ("Legacy Shaders/Transparent/Diffuse", ...) to the
+// blended shaders; unknown names fall back to "Lit" with one warning.
+//
+// Level of detail: a shader draws its richest variant that fits under both its own
+// `maximumLOD` and `globalMaximumLOD` (-1: no limit). "Decal" is lit with specular at
+// 200 and above and a plain blended texture below.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +36,15 @@ public:
     bool lit() const;
     // Default render queue: 2000 opaque, 2450 decal, 3000 transparent.
     int renderQueue() const;
+
+    // -1 means no limit. Shaders are shared by name, so this holds for every material using it.
+    int maximumLOD = -1;
+    static int globalMaximumLOD;
+    // The level this shader draws at now (the smaller limit; kFullLOD when neither is set).
+    static constexpr int kFullLOD = 600;
+    int effectiveLOD() const;
+    // Forgets the cached shaders' limits and the global one (test and engine resets).
+    static void ResetLOD();
 
     explicit Shader(std::string name, ShaderKind kind) : name_(std::move(name)), kind_(kind) {}
 

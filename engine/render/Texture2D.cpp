@@ -142,6 +142,12 @@ void Texture2D::Fill(Color c) {
     std::fill(pixels_.begin(), pixels_.end(), Color32(c));
 }
 
+void Texture2D::set_mipChain(bool on) {
+    if (mipChain_ == on) return;
+    mipChain_ = on;
+    ++version_;
+}
+
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
     (void)updateMipmaps;  // mipmaps follow mipChain on upload
     ++version_;

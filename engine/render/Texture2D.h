@@ -31,6 +31,8 @@ public:
     int height() const override { return height_; }
     TextureFormat format() const { return format_; }
     bool mipChain() const { return mipChain_; }
+    // Turns the mip chain on or off (uploaded again on next use).
+    void set_mipChain(bool on);
     bool isReadable() const { return readable_; }
 
     // Out-of-range coordinates clamp or wrap by wrapMode.

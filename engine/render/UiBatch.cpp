@@ -6,6 +6,7 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 namespace {
@@ -14,6 +15,8 @@ struct State {
     std::vector<UiDrawCommand> commands;
     std::vector<UiVertex> vertices;
     std::vector<std::uint32_t> indices;
+    std::shared_ptr<RenderTexture> target;
+    std::vector<UiWorldQuad> world;
     int lastCount = 0;
 };
 
@@ -48,14 +51,15 @@ void UiBatch::DrawTriangles(std::span<const UiVertex> vertices, std::span<const 
     for (std::uint32_t i : indices) s.indices.push_back(base + i);
     if (!s.commands.empty()) {
         UiDrawCommand& last = s.commands.back();
-        if (last.texture == texture && last.blend == blend && SameClip(last.clip, clip) &&
-            last.firstIndex + last.indexCount == first) {
+        if (last.texture == texture && last.target == s.target && last.blend == blend &&
+            SameClip(last.clip, clip) && last.firstIndex + last.indexCount == first) {
             last.indexCount += static_cast<std::uint32_t>(indices.size());
             return;
         }
     }
     UiDrawCommand c;
     c.texture = std::move(texture);
+    c.target = s.target;
     if (clip) c.clip = *clip;
     c.blend = blend;
     c.firstIndex = first;
@@ -101,8 +105,22 @@ void UiBatch::Flush() {
     Clear();
 }
 
+void UiBatch::SetTarget(std::shared_ptr<RenderTexture> target) {
+    S().target = std::move(target);
+}
+
+void UiBatch::SetWorldQuads(std::vector<UiWorldQuad> quads) {
+    RenderSystem::EnsureRegistered();
+    S().world = std::move(quads);
+}
+
+const std::vector<UiWorldQuad>& UiBatch::worldQuads() {
+    return S().world;
+}
+
 void UiBatch::Clear() {
     State& s = S();
+    s.target.reset();
     s.commands.clear();
     s.vertices.clear();
     s.indices.clear();
@@ -110,6 +128,7 @@ void UiBatch::Clear() {
 
 void UiBatch::Reset() {
     Clear();
+    S().world.clear();
     S().lastCount = 0;
 }
 

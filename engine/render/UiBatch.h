@@ -10,6 +10,7 @@
 //
 // Submit during the frame, up to the render phase (the flush runs at LoopPhase::Render with
 // order UiBatch::kFlushOrder, after the cameras at order 0).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "engine/math/Color32.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -32,17 +34,40 @@ struct UiVertex {
 
 enum class UiBlend { Alpha, Additive, Premultiplied };
 
+class RenderTexture;
+
 struct UiDrawCommand {
-    std::shared_ptr<Texture> texture;  // null draws untextured (white)
-    std::optional<Rect> clip;          // screen pixels; nothing outside it is drawn
+    std::shared_ptr<Texture> texture;       // null draws untextured (white)
+    std::shared_ptr<RenderTexture> target;  // null: the screen
+    std::optional<Rect> clip;               // screen pixels; nothing outside it is drawn
     UiBlend blend = UiBlend::Alpha;
     std::uint32_t firstIndex = 0;  // into the frame's index list
     std::uint32_t indexCount = 0;
 };
 
+// A quad of a world-space canvas: drawn inside each camera's view that sees `layer`, after
+// the scene's transparent objects, tested against the depth of what is in front of it.
+struct UiWorldQuad {
+    std::array<Vector3, 4> corners;  // world; bottom-left, top-left, top-right, bottom-right
+    std::array<Vector2, 4> uv;
+    std::array<Color32, 4> color;
+    std::shared_ptr<Texture> texture;
+    int layer = 5;
+    int group = 0;        // quads of one canvas share a group and keep their order
+    Vector3 groupCentre;  // groups draw far to near
+};
+
 class UiBatch {
 public:
     static constexpr int kFlushOrder = 1000;
+
+    // Later submissions draw into `target` (cleared to transparent at its first draw of the
+    // frame), null back to the screen. Reset by each flush.
+    static void SetTarget(std::shared_ptr<RenderTexture> target);
+
+    // This frame's world-space quads (replacing the last frame's); cameras draw them.
+    static void SetWorldQuads(std::vector<UiWorldQuad> quads);
+    static const std::vector<UiWorldQuad>& worldQuads();
 
     // Triangles; indices refer to `vertices` (they are rebased when appended). Indices out of
     // range drop the whole call with one error log.

@@ -59,13 +59,35 @@ Canvas* Canvas::rootCanvas() {
     return root;
 }
 
+Camera* Canvas::viewCamera() const {
+    if (Camera* c = worldCamera.get()) return c;
+    return Camera::main();
+}
+
 Vector2 Canvas::WorldToScreen(Vector3 w) const {
-    if (renderMode == RenderMode::WorldSpace && worldToScreen) return worldToScreen(w);
+    if (renderMode != RenderMode::WorldSpace) return {w.x, w.y};
+    if (worldToScreen) return worldToScreen(w);
+    if (const Camera* cam = viewCamera()) {
+        Vector3 s = cam->WorldToScreenPoint(w);
+        return {s.x, s.y};
+    }
     return {w.x, w.y};
 }
 
+bool Canvas::WorldPointToCanvas(Vector3 world, Vector2& canvasPoint, const Camera* camera) const {
+    if (!camera) camera = Camera::main();
+    if (!camera) return false;
+    Vector3 s = camera->WorldToScreenPoint(world);
+    if (!(s.z > 0.0f)) return false;
+    const RectTransform* rt = rectTransform();
+    const Vector3 centre = rt ? rt->position() : Vector3();
+    const float k = scaleFactor_ > 0.0f ? scaleFactor_ : 1.0f;
+    canvasPoint = Vector2((s.x - centre.x) / k, (s.y - centre.y) / k);
+    return true;
+}
+
 bool Canvas::ScreenToWorld(Vector2 screen, Vector3& world) const {
-    if (renderMode != RenderMode::WorldSpace || !worldToScreen) {
+    if (renderMode != RenderMode::WorldSpace || (!worldToScreen && !viewCamera())) {
         world = Vector3(screen.x, screen.y, transform()->position().z);
         return true;
     }
@@ -73,7 +95,7 @@ bool Canvas::ScreenToWorld(Vector2 screen, Vector3& world) const {
     const Transform* t = transform();
     Vector3 o = t->position(), ax = t->TransformPoint(Vector3(1, 0, 0)),
             ay = t->TransformPoint(Vector3(0, 1, 0));
-    Vector2 so = worldToScreen(o), sx = worldToScreen(ax) - so, sy = worldToScreen(ay) - so;
+    Vector2 so = WorldToScreen(o), sx = WorldToScreen(ax) - so, sy = WorldToScreen(ay) - so;
     const float det = sx.x * sy.y - sx.y * sy.x;
     if (std::fabs(det) < 1e-9f) return false;
     Vector2 d = screen - so;

@@ -1,13 +1,21 @@
 #pragma once
 // The root of a UI tree. A screen canvas covers the screen (its rectangle is the screen size
 // divided by the scale factor, so one canvas unit is scaleFactor pixels); a world-space canvas
-// is a rectangle placed in the world and projected to the screen by `worldToScreen`.
+// is a rectangle placed in the world: its widgets are drawn in the scene as depth-tested quads
+// (number plates, writing on glass, labels over cars), and it maps to the screen through
+// `worldToScreen`, else its `worldCamera`, else the main camera.
+//
+// A screen canvas with a `targetTexture` draws into that texture instead of the screen (its size
+// is the texture's), for a material to show.
 #include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 
@@ -24,6 +32,9 @@ public:
     bool overrideSorting = false;  // a nested canvas that sorts on its own
     ENGINE_FIELDS(renderMode, sortingOrder, planeDistance, overrideSorting)
 
+    Ref<Camera> worldCamera;
+    std::shared_ptr<RenderTexture> targetTexture;
+
     // Pixels per canvas unit (set by a CanvasScaler; 1 without one).
     float scaleFactor() const { return scaleFactor_; }
     void set_scaleFactor(float s);
@@ -35,6 +46,12 @@ public:
     Canvas* rootCanvas();
     RectTransform* rectTransform() const;
     Vector2 WorldToScreen(Vector3 world) const;
+    // For screen canvases that follow points in the world (name tags): where `world` seen
+    // by `camera` (the main camera when null) lies in this canvas's own units, measured from
+    // its centre. False when the point is behind the camera or there is no camera.
+    bool WorldPointToCanvas(Vector3 world, Vector2& canvasPoint, const Camera* camera = nullptr) const;
+    // The camera a world-space canvas is seen through (worldCamera, else the main one).
+    Camera* viewCamera() const;
     // Screen pixels to a point in this canvas's plane (world space); false when off-plane.
     bool ScreenToWorld(Vector2 screen, Vector3& world) const;
     // Root canvases enabled now, in drawing order (lowest sorting order first).

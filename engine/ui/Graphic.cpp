@@ -79,6 +79,7 @@ void Graphic::AddQuad(UiDrawContext& ctx, const Vector2 local[4], const Vector2 
     const Matrix4x4& m = t->localToWorldMatrix();
     for (int i = 0; i < 4; ++i) {
         Vector3 w = m.MultiplyPoint3x4(Vector3(local[i].x, local[i].y, 0));
+        q.world[static_cast<size_t>(i)] = w;
         q.pos[static_cast<size_t>(i)] = ctx.canvas ? ctx.canvas->WorldToScreen(w) : Vector2(w.x, w.y);
         q.uv[static_cast<size_t>(i)] = uv[i];
     }

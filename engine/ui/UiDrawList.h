@@ -9,6 +9,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -19,6 +20,10 @@ struct UiQuad {
     std::array<Vector2, 4> pos;  // bottom-left, top-left, top-right, bottom-right
     std::array<Vector2, 4> uv;
     Color color;
+    // Per-corner multipliers of `color` (gradients); white leaves it as it is.
+    std::array<Color, 4> cornerColors{Color::white(), Color::white(), Color::white(), Color::white()};
+    // The corners in the world (a world-space canvas draws these in the scene).
+    std::array<Vector3, 4> world{};
     std::shared_ptr<Texture> texture;  // null: untextured
     bool clipped = false;
     Rect clip;

@@ -15,6 +15,11 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+// Mesh effects are named by content files only; including them here registers them wherever
+// the UI runs.
+#include "engine/ui/Outline.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/VerticalGradient.h"
 
 namespace engine {
 
@@ -22,6 +27,12 @@ namespace {
 
 struct State {
     UiDrawList list;
+    // The quads of each root canvas: [first, end) in the list.
+    struct Range {
+        Canvas* canvas;
+        size_t first, end;
+    };
+    std::vector<Range> ranges;
     bool registered = false;
 };
 
@@ -93,11 +104,15 @@ void UiSystem::EnsureRegistered() {
 }
 
 void UiSystem::UpdateLayout() {
-    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    const Vector2 window(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     for (Canvas* c : Canvas::RootCanvases()) {
         RectTransform* rt = c->rectTransform();
         if (!rt) continue;
         if (c->renderMode != RenderMode::WorldSpace) {
+            // A canvas drawing into a texture lays out on the texture, not the window.
+            const Vector2 screen = c->targetTexture ? Vector2(static_cast<float>(c->targetTexture->width()),
+                                                              static_cast<float>(c->targetTexture->height()))
+                                                    : window;
             auto* scaler = c->GetComponent<CanvasScaler>();
             const float scale = scaler && scaler->enabled() ? scaler->ComputeScale(screen) : 1.0f;
             c->set_scaleFactor(scale);
@@ -125,7 +140,9 @@ void UiSystem::ForEachGraphic(Canvas* root, const std::function<void(const Visit
 void UiSystem::BuildDrawList() {
     auto& list = S().list;
     list.Clear();
+    S().ranges.clear();
     for (Canvas* c : Canvas::RootCanvases()) {
+        const size_t canvasFirst = list.quads.size();
         ForEachGraphic(c, [&](const Visit& v) {
             auto* rt = static_cast<RectTransform*>(v.graphic->transform());
             const UiRoles& roles = rt->roles();
@@ -140,20 +157,63 @@ void UiSystem::BuildDrawList() {
             for (BaseMeshEffect* e : roles.effects)
                 if (e->enabled()) e->ModifyQuads(list.quads, first);
         });
+        S().ranges.push_back({c, canvasFirst, list.quads.size()});
     }
 }
+
+namespace {
+
+Color32 CornerColor(const UiQuad& q, size_t i) {
+    const Color& k = q.cornerColors[i];
+    return Color32(Color(q.color.r * k.r, q.color.g * k.g, q.color.b * k.b, q.color.a * k.a));
+}
+
+// World-space canvases go to the cameras as quads in the scene, before the render phase.
+void SubmitWorld() {
+    std::vector<UiWorldQuad> world;
+    int group = 0;
+    for (const auto& r : S().ranges) {
+        if (r.canvas->renderMode != RenderMode::WorldSpace) continue;
+        const int layer = r.canvas->gameObject()->layer();
+        const Vector3 centre = r.canvas->transform()->position();
+        for (size_t i = r.first; i < r.end; ++i) {
+            const UiQuad& q = S().list.quads[i];
+            UiWorldQuad w;
+            w.corners = q.world;
+            w.uv = q.uv;
+            for (size_t k = 0; k < 4; ++k) w.color[k] = CornerColor(q, k);
+            w.texture = q.texture;
+            w.layer = layer;
+            w.group = group;
+            w.groupCentre = centre;
+            world.push_back(std::move(w));
+        }
+        ++group;
+    }
+    UiBatch::SetWorldQuads(std::move(world));
+}
+
+}  // namespace
 
 void UiSystem::Frame() {
     UpdateLayout();
     BuildDrawList();
+    SubmitWorld();
 }
 
 void UiSystem::Submit() {
-    for (const UiQuad& q : S().list.quads) {
-        const Vector2 corners[4] = {q.pos[0], q.pos[1], q.pos[2], q.pos[3]};
-        const Vector2 uvs[4] = {q.uv[0], q.uv[1], q.uv[2], q.uv[3]};
-        UiBatch::DrawQuad(corners, uvs, q.color, q.texture, q.clipped ? &q.clip : nullptr);
+    static const std::uint32_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    for (const auto& r : S().ranges) {
+        if (r.canvas->renderMode == RenderMode::WorldSpace) continue;  // drawn in the scene
+        UiBatch::SetTarget(r.canvas->targetTexture);
+        for (size_t i = r.first; i < r.end && i < S().list.quads.size(); ++i) {
+            const UiQuad& q = S().list.quads[i];
+            UiVertex v[4];
+            for (size_t k = 0; k < 4; ++k) v[k] = {q.pos[k], q.uv[k], CornerColor(q, k)};
+            UiBatch::DrawTriangles(v, kQuad, q.texture, q.clipped ? &q.clip : nullptr);
+        }
     }
+    UiBatch::SetTarget(nullptr);
 }
 
 const UiDrawList& UiSystem::drawList() {
@@ -190,6 +250,7 @@ std::shared_ptr<Texture2D> UiSystem::GlyphTexture(Font& font, int page) {
 
 void UiSystem::Reset() {
     S().list.Clear();
+    S().ranges.clear();
     Image::ResetReported();
     Font::ClearCache();
 }

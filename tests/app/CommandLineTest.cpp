@@ -66,6 +66,11 @@ TEST(CommandLine, LimitsOnBothSides) {
         {{"--script", "s.json", "--drive", "d.json"}, false},
         {{"--script", "s.json", "--screenshot", "a.png"}, false},
         {{"--headless", "--script", "s.json", "--frames", "3"}, false},
+        {{"--headless", "--map", "TestMap"}, true},
+        {{"--map", "TestMap", "--script", "s.json"}, true},
+        {{"--map", ""}, false},
+        {{"--map", "TestMap", "--scene", "TestDrive"}, false},
+        {{"--map", "TestMap", "--drive", "d.json"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -101,7 +106,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     EXPECT_EQ(p.code, 0);
     EXPECT_EQ(p.out, CommandLine::Help());
     for (const char* name : {"--help", "--headless", "--frames", "--scene", "--dt", "--screenshot", "--width",
-                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script"})
+                             "--height", "--hidden", "--fullscreen", "--drive", "--seconds", "--script", "--map"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
 }
 

@@ -17,6 +17,10 @@ public:
     ENGINE_FIELDS(CreatedCallbacks, FirstFrameCallbacks, EnabledCallbacks, DisabledCallbacks,
                   DestroyedCallbacks)
 
+    // The lists other code adds its listeners to when the object is enabled or disabled.
+    VessaVoidCallback& OnEnableCallbacks() { return EnabledCallbacks; }
+    VessaVoidCallback& OnDisableCallbacks() { return DisabledCallbacks; }
+
     void Awake() override;
     void Start() override;
     void OnEnable() override;

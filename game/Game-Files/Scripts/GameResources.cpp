@@ -1,29 +1,14 @@
 #include "game/Game-Files/Scripts/GameResources.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/PlayerLoop.h"
-
 namespace {
-
-std::shared_ptr<GameResources>& Cached() {
-    static std::shared_ptr<GameResources> cached;
-    static const bool hooked = [] {
-        engine::PlayerLoop::AddResetHook([] { cached.reset(); });
-        return true;
-    }();
-    (void)hooked;
-    return cached;
-}
-
+constexpr int kLastBadge = 11;
 }  // namespace
 
-GameResources* GameResources::Instance() {
-    auto& cached = Cached();
-    if (!cached) {
-        cached = engine::Resources::Load<GameResources>("Game-Resources");
-        if (!cached) engine::Log::Error("[XQ] FETAL: GameInstance object NOT Found !!!");
-    }
-    return cached.get();
+std::shared_ptr<engine::Sprite> GameResources::GetBadge(int badge) {
+    GameResources* res = Instance();
+    if (!res) return nullptr;
+    if (badge >= 0 && badge <= kLastBadge && static_cast<size_t>(badge) < res->PlayerBadges.size() &&
+        res->PlayerBadges[static_cast<size_t>(badge)])
+        return res->PlayerBadges[static_cast<size_t>(badge)];
+    return res->DefaultPlayerBadge;
 }
-
-void GameResources::ResetStatics() { Cached().reset(); }

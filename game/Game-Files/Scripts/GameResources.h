@@ -1,20 +1,24 @@
 #pragma once
-// The game's resource asset "Game-Resources", loaded once on first use. It holds the pictures
-// other screens show; more entries join it as the game grows.
+// The badge pictures, resource "Game-Resources": the default badge and one picture per badge
+// value (Badge_1 = 0 to Badge_12 = 11).
 #include <memory>
 #include <vector>
 
 #include "engine/core/Resources.h"
 #include "engine/render/Sprite.h"
+#include "game/Common/Util/CachedAsset.h"
 
-class GameResources : public engine::ScriptableObject {
+class GameResources : public XQ::Common::SharedAsset<GameResources> {
 public:
+    static constexpr const char* kResourceName = "Game-Resources";
+    static constexpr const char* kMissingError = "[XQ] FETAL: GameResources object NOT Found !!!";
+
     std::shared_ptr<engine::Sprite> DefaultPlayerBadge;
-    // Indexed by badge number.
+    // Indexed by badge value.
     std::vector<std::shared_ptr<engine::Sprite>> PlayerBadges;
     ENGINE_FIELDS(DefaultPlayerBadge, PlayerBadges)
 
-    // The cached asset; null with an error log when "Game-Resources" is missing.
-    static GameResources* Instance();
-    static void ResetStatics();
+    // The picture of a badge value. Badge values also arrive from other players, so anything
+    // outside 0..11, or past the pictures the asset holds, shows the default badge.
+    static std::shared_ptr<engine::Sprite> GetBadge(int badge);
 };

@@ -14,26 +14,7 @@ using namespace engine;
 
 namespace {
 
-class UiRenderedTest : public UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        WindowOptions o;
-        o.hidden = true;
-        o.width = 480;
-        o.height = 320;
-        o.vsync = false;
-        if (!Window::Open(o)) {
-            if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
-            FAIL() << "a display exists but no OpenGL context could be made";
-        }
-        Screen::SetSize(480, 320);
-    }
-    void TearDown() override {
-        Window::Close();
-        UiTest::TearDown();
-    }
-};
+using UiRenderedTest = UiWindowTest<480, 320>;
 
 bool IsTextColour(Color c) {
     return c.r > 0.6f && c.g > 0.6f && c.b < 0.35f;
@@ -67,11 +48,7 @@ TEST_F(UiRenderedTest, ArabicLabelAndTwoButtonsDrawInTheirRectangles) {
         text->alignment = TextAnchor::MiddleCenter;
         text->color = Color::white();
     }
-    std::shared_ptr<Texture2D> shot;
-    int grab = PlayerLoop::AddSystem(
-        LoopPhase::EndOfFrame, "grab", [&] { shot = ScreenCapture::CaptureScreenshotAsTexture(); }, -1);
-    PlayerLoop::Step(1);
-    PlayerLoop::RemoveSystem(grab);
+    std::shared_ptr<Texture2D> shot = Frame();
     ASSERT_NE(shot, nullptr);
     const auto file =
         std::filesystem::temp_directory_path() / ("ui-rendered-" + std::to_string(::getpid()) + ".png");

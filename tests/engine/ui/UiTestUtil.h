@@ -1,9 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "../render/FrameGrab.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
@@ -42,4 +45,29 @@ public:
                                       engine::Vector2 size) {
         return MakeRect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
     }
+};
+
+// UiTest in a hidden window of `width` x `height` with real (software) OpenGL; skipped only
+// where no display exists at all.
+template <int Width, int Height>
+class UiWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        engine::WindowOptions o;
+        o.hidden = true;
+        o.width = Width;
+        o.height = Height;
+        o.vsync = false;
+        if (!engine::Window::Open(o)) {
+            if (!engine::Window::DisplayAvailable()) GTEST_SKIP() << "no display to render on";
+            FAIL() << "a display exists but no OpenGL context could be made";
+        }
+        engine::Screen::SetSize(Width, Height);
+    }
+    void TearDown() override {
+        engine::Window::Close();
+        UiTest::TearDown();
+    }
+    static std::shared_ptr<engine::Texture2D> Frame() { return RenderFrame(); }
 };

@@ -140,6 +140,9 @@ TEST_F(MountCameras, MirrorDrawsOnlyForTheControlledLocalCar) {
     GameObject* plain = GameObject::Create("Plain");
     auto* plainCam = plain->AddComponent<engine::Camera>();
     EXPECT_FLOAT_EQ(mirrorCam->projectionMatrix().m[0], -plainCam->projectionMatrix().m[0]);
+    // The renderer culls the mirror's other side, so the picture is not drawn inside out.
+    EXPECT_TRUE(mirrorCam->invertsWinding());
+    EXPECT_FALSE(plainCam->invertsWinding());
 
     struct Case {
         bool canControl, isLocal, on;

@@ -31,6 +31,8 @@
 #include "engine/render/Sprite.h"
 #include "engine/physics/Physics.h"
 #include "game/Common/Util/PlayerSpawnPoints.h"
+#include "game/Game-Files/Scripts/GameInstance.h"
+#include "game/Game-Files/Scripts/Mods/GameModsManager.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/TorvaCarController/Scripts/TorvaCarScriptedDrive.h"
 
@@ -48,8 +50,10 @@ Json ReadContent(const std::string& path) {
 
 std::vector<std::string> CatalogueMaps() {
     std::vector<std::string> names;
-    Json j = ReadContent("maps/Game-Instance.maps.json");
-    for (const auto& m : j.value("Maps", Json::array())) names.push_back(m.value("MapSceneName", ""));
+    // The generated maps of the catalogue (the test yard has tests of its own).
+    Json j = ReadContent("Game-Instance.json");
+    for (const auto& m : j.value("Maps", Json::array()))
+        if (engine::Resources::Find("maps/" + m.value("MapSceneName", "") + "/Paths.json")) names.push_back(m["MapSceneName"]);
     return names;
 }
 
@@ -82,10 +86,16 @@ protected:
 };
 
 TEST_F(Maps, CatalogueNamesFourMapsWithBothNamesAndOneLocked) {
-    Json j = ReadContent("maps/Game-Instance.maps.json");
+    Json j = ReadContent("Game-Instance.json");
     ASSERT_TRUE(j.is_object());
+    // The game's own reader takes the list as written.
+    ASSERT_NE(GameInstance::Instance(), nullptr);
+    EXPECT_EQ(GameInstance::Instance()->Maps.size(), j["Maps"].size());
+    const auto generated = CatalogueMaps();
+    EXPECT_EQ(generated, (std::vector<std::string>{"City", "Highway", "Circuit", "KingArena"}));
     int locked = 0;
     for (const auto& m : j["Maps"]) {
+        if (std::find(generated.begin(), generated.end(), m["MapSceneName"]) == generated.end()) continue;
         EXPECT_TRUE(engine::Resources::Find("scenes/" + m["MapSceneName"].get<std::string>() + ".json")) << m;
         ASSERT_EQ(m["MapName"]["Text"].size(), 2u);
         for (const auto& t : m["MapName"]["Text"]) EXPECT_FALSE(t.get<std::string>().empty());
@@ -93,10 +103,11 @@ TEST_F(Maps, CatalogueNamesFourMapsWithBothNamesAndOneLocked) {
         // Previews are our renderer's pictures of the map, committed beside the descriptions.
         EXPECT_NE(engine::Resources::Load<engine::Sprite>(m["PreviewImg"].get<std::string>()), nullptr) << m;
     }
-    EXPECT_EQ(j["Maps"].size(), 4u);
     EXPECT_GE(locked, 1);
     // The modes point at maps of the catalogue.
-    Json mods = ReadContent("maps/Game-Mods.maps.json");
+    Json mods = ReadContent("Game-Mods.json");
+    ASSERT_NE(GameModsManager::Instance(), nullptr);
+    EXPECT_TRUE(GameModsManager::HasMapScene("KingArena"));
     ASSERT_EQ(mods["Mods"].size(), 2u);
     EXPECT_EQ(mods["Mods"][0]["MapScene"], "KingArena");
     EXPECT_EQ(mods["Mods"][1]["MapScene"], "Circuit");

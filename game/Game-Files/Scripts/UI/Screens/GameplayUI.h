@@ -1,6 +1,7 @@
 #pragma once
 // The in-game interface of the gameplay scene, a per-scene singleton: null outside that scene,
 // so callers test Instance() before use.
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
 #include "game/Common/Util/Instancer.h"
@@ -15,7 +16,9 @@ public:
     engine::Ref<engine::Camera> carCamera;
     engine::Ref<engine::Camera> characterCamera;
     bool isInCar = false;
-    ENGINE_FIELDS(DriftMan, carCamera, characterCamera, isInCar)
+    // The button that takes the player out of the car.
+    engine::Ref<engine::GameObject> ExitCarBttn;
+    ENGINE_FIELDS(DriftMan, carCamera, characterCamera, isInCar, ExitCarBttn)
 
     engine::Camera* CurrentCamera() const { return isInCar ? carCamera.get() : characterCamera.get(); }
 };
