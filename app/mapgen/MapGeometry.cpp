@@ -16,6 +16,17 @@ void Num(std::string& out, double v) {
     std::snprintf(buf, sizeof buf, "%.3f", v);
     out += buf;
 }
+// "<tag> -x y z": files are right-handed, so x is mirrored.
+void Line3(std::string& out, const char* tag, const float* p) {
+    out += tag;
+    out += ' ';
+    Num(out, -p[0]);
+    out += ' ';
+    Num(out, p[1]);
+    out += ' ';
+    Num(out, p[2]);
+    out += '\n';
+}
 }  // namespace
 
 void MapGeometry::Emit(const Surface& s, const V3* p, const UV* uv, int count, V3 normal) {
@@ -164,19 +175,9 @@ bool WriteRenderMesh(const std::filesystem::path& base, const std::map<std::stri
     std::size_t offset = 0;
     for (const auto& [material, part] : parts) {
         for (std::size_t i = 0; i < part.positions.size(); i += 3) {
-            out += "v ";
-            Num(out, -part.positions[i]);
-            out += ' ';
-            Num(out, part.positions[i + 1]);
-            out += ' ';
-            Num(out, part.positions[i + 2]);
-            out += "\nvn ";
-            Num(out, -part.normals[i]);
-            out += ' ';
-            Num(out, part.normals[i + 1]);
-            out += ' ';
-            Num(out, part.normals[i + 2]);
-            out += "\nvt ";
+            Line3(out, "v", &part.positions[i]);
+            Line3(out, "vn", &part.normals[i]);
+            out += "vt ";
             Num(out, part.uvs[i / 3 * 2]);
             out += ' ';
             Num(out, part.uvs[i / 3 * 2 + 1]);
@@ -198,15 +199,7 @@ bool WriteRenderMesh(const std::filesystem::path& base, const std::map<std::stri
 
 bool WriteColliderMesh(const std::filesystem::path& base, const MapGeometry::ColliderPart& part, std::string& error) {
     std::string out = "# generated map collider\n";
-    for (std::size_t i = 0; i < part.positions.size(); i += 3) {
-        out += "v ";
-        Num(out, -part.positions[i]);
-        out += ' ';
-        Num(out, part.positions[i + 1]);
-        out += ' ';
-        Num(out, part.positions[i + 2]);
-        out += '\n';
-    }
+    for (std::size_t i = 0; i < part.positions.size(); i += 3) Line3(out, "v", &part.positions[i]);
     for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3)
         out += "f " + std::to_string(part.indices[i] + 1) + ' ' + std::to_string(part.indices[i + 2] + 1) + ' ' +
                std::to_string(part.indices[i + 1] + 1) + '\n';
