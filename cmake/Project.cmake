@@ -42,8 +42,27 @@ function(cargame_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE CARGAME_CONTENT_DIR="${CARGAME_CONTENT_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "CARGAME_CONTENT_DIR=${CARGAME_CONTENT_DIR}")
+  # Tests of the areas that run threads (servers, networking, the hosted backend, HTTP, the
+  # main-thread dispatcher) carry the label "threads": the thread-sanitizer run takes those.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(props ENVIRONMENT "CARGAME_CONTENT_DIR=${CARGAME_CONTENT_DIR}")
+  if(rel MATCHES "^tests/(services|engine/(net|backend|http))(/|$)" OR name MATCHES "^test_main_thread")
+    list(APPEND props LABELS threads)
+    set_property(GLOBAL APPEND PROPERTY CARGAME_THREAD_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# "threaded_tests" builds just the test programs labelled "threads" (the thread-sanitizer build
+# needs nothing else); made once every folder has declared its tests.
+function(cargame_threaded_tests_target)
+  get_property(tests GLOBAL PROPERTY CARGAME_THREAD_TESTS)
+  add_custom_target(threaded_tests)
+  if(tests)
+    add_dependencies(threaded_tests ${tests})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL cargame_threaded_tests_target)
 
 # cargame_bench(NAME SOURCES... LIBS...): one Google Benchmark program.
 find_package(benchmark REQUIRED)

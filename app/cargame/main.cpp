@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cargame/CommandLine.h"
+#include "app/cargame/RoomScriptSteps.h"
 #include "app/cargame/ScriptDriver.h"
 #include "app/cargame/TestDriveDirector.h"
 #include "app/cargame/TestDriveScriptSteps.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     if (const int code = CommandLine::Parse(argc, argv, o, std::cout, std::cerr); code != CommandLine::kRun)
         return code;
     TestDriveScriptSteps::Register();
+    RoomScriptSteps::Register();
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
         std::ostringstream text;

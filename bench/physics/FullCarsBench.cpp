@@ -1,7 +1,12 @@
 // One fixed step of 100 whole cars (controller, four wheels, gearbox and clutch) from the
 // shipped test car, driving slow circles on a flat triangle-mesh ground.
+//
+// The workload must not drift as the run goes on: each car holds a walking-pace speed on a
+// tight circle inside its own square of the grid, so it never slides, lays no skid marks and
+// meets no other car; one run measures the same steps as the next.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -52,16 +57,31 @@ void BM_FullCarsStep(benchmark::State& state) {
     }
     int side = 1;
     while (side * side < count) ++side;
-    auto inputs = std::make_shared<TorvaCarInputs>();
-    inputs->throttleInput = 0.4f;
-    inputs->steerInput = 1.0f;
+    struct Driven {
+        TorvaCarControllerV* car;
+        std::shared_ptr<TorvaCarInputs> inputs;
+    };
+    std::vector<Driven> cars;
     for (int i = 0; i < count; ++i) {
         Vector3 at((i % side - side / 2) * 20.0f + 5.0f, 0.05f, (i / side - side / 2) * 20.0f + 5.0f);
         GameObject* go = Instantiate(prefab, at, Quaternion::identity());
-        go->GetComponent<TorvaCarControllerV>()->inputs = inputs;
+        Driven d{go->GetComponent<TorvaCarControllerV>(), std::make_shared<TorvaCarInputs>()};
+        d.inputs->steerInput = 1.0f;
+        d.car->inputs = d.inputs;
+        cars.push_back(d);
     }
-    PlayerLoop::Step(150, Time::fixedDeltaTime());  // settle and get rolling
-    for (auto _ : state) PlayerLoop::Step(1, Time::fixedDeltaTime());
+    // A speed hold: a little throttle below the target, a little brake above it.
+    constexpr float kTargetKmh = 12.0f;
+    auto step = [&] {
+        for (Driven& d : cars) {
+            const float error = kTargetKmh - d.car->speed;
+            d.inputs->throttleInput = error > 0.0f ? std::min(0.3f, error * 0.05f) : 0.0f;
+            d.inputs->brakeInput = error < -1.0f ? std::min(0.3f, -error * 0.05f) : 0.0f;
+        }
+        PlayerLoop::Step(1, Time::fixedDeltaTime());
+    };
+    for (int i = 0; i < 300; ++i) step();  // settle, get rolling and reach the held speed
+    for (auto _ : state) step();
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["time_per_car"] =
         benchmark::Counter(static_cast<double>(count),

@@ -5,10 +5,14 @@
 //
 //   In a scene file:  "onClick": [{"target": {"ref": 12}, "method": "Play", "argument": 2}]
 //   In code:          ENGINE_METHOD(MenuController, Play);   // once, at namespace scope
+//
+// A wired listener whose object is not in the file, or whose object has no such method, is
+// reported once when the file is read and dropped, so the rest of the file still loads.
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -28,6 +32,9 @@ public:
     // False (with an error log) when the target's type has no such method.
     static bool Call(Object* target, std::string_view method, const Json& argument);
     static bool Has(std::string_view typeName, std::string_view method);
+    // Whether Call would find `method` on `target` (on the object itself, or for a game object
+    // on one of its components).
+    static bool Resolves(Object* target, std::string_view method);
 
     template <class T>
     static bool Register(std::string typeName, std::string method, void (T::*fn)()) {
@@ -58,57 +65,67 @@ public:
 #define ENGINE_METHOD(Type, Method) \
     static const bool engineMethod_##Type##_##Method = ::engine::MethodRegistry::Register(#Type, #Method, &Type::Method)
 
+// One listener a file wires.
+struct PersistentCall {
+    Ref<Object> target;
+    std::string method;
+    Json argument;  // null: pass the event's own argument, if it has one
+    // Set when the call failed once: it is not tried again.
+    mutable bool dropped = false;
+    ENGINE_FIELDS(target, method, argument)
+};
+
+namespace detail {
+// Calls the wired listeners in order. A destroyed target is skipped; a call that finds no
+// method is logged once (by the registry) and dropped.
+void InvokeCalls(const std::vector<PersistentCall>& calls, const Json& eventArgument);
+// Reads a listener list in place (its storage must not move until the file's references are
+// resolved); listeners naming a missing object or method are reported and dropped then.
+void ReadCalls(const Json& j, std::vector<PersistentCall>& calls, ReadContext& ctx);
+Json WriteCalls(const std::vector<PersistentCall>& calls, WriteContext* ctx);
+int LiveCallCount(const std::vector<PersistentCall>& calls);
+}  // namespace detail
+
+// The wired calls plus the runtime listeners of an engine::Event, raised in that order.
 template <class... Args>
-class EventList {
+class EventList : public Event<Args...> {
 public:
-    struct PersistentCall {
-        Ref<Object> target;
-        std::string method;
-        Json argument;  // null: pass the event's own argument, if it has one
-        ENGINE_FIELDS(target, method, argument)
-    };
+    using Handler = typename Event<Args...>::Handler;
 
     EventList() = default;
     // Copies (Instantiate) take the wired calls, not the runtime listeners.
-    EventList(const EventList& o) : calls(o.calls) {}
+    EventList(const EventList& o) : Event<Args...>(), calls(o.calls) {}
     EventList& operator=(const EventList& o) {
         calls = o.calls;
         return *this;
     }
+    EventList(EventList&&) noexcept = default;
+    EventList& operator=(EventList&&) noexcept = default;
 
     std::vector<PersistentCall> calls;
 
-    EventToken AddListener(std::function<void(Args...)> listener) { return listeners_.Add(std::move(listener)); }
-    void RemoveListener(EventToken token) { listeners_.Remove(token); }
-    void RemoveAllListeners() { listeners_.Clear(); }
-    int GetPersistentEventCount() const { return static_cast<int>(calls.size()); }
+    EventToken AddListener(Handler listener) { return this->Add(std::move(listener)); }
+    bool RemoveListener(EventToken token) { return this->Remove(token); }
+    void RemoveAllListeners() { this->Clear(); }
+    int GetPersistentEventCount() const { return detail::LiveCallCount(calls); }
 
     void Invoke(Args... args) const {
-        auto snapshot = calls;
-        for (const auto& c : snapshot) {
-            Object* t = c.target.get();
-            if (!t) continue;  // destroyed or never set: skipped, as on the platform
-            Json arg = c.argument;
-            if constexpr (sizeof...(Args) == 1) {
-                if (arg.is_null()) arg = ToJson(args...);
-            }
-            MethodRegistry::Call(t, c.method, arg);
-        }
-        listeners_.Invoke(args...);
+        Json arg;
+        if constexpr (sizeof...(Args) == 1) arg = ToJson(args...);
+        if (!calls.empty()) detail::InvokeCalls(calls, arg);
+        Event<Args...>::Invoke(args...);
     }
+    void operator()(Args... args) const { Invoke(args...); }
 
     void RemapRefs(const RemapContext& ctx) {
         for (auto& c : calls) engine::RemapRefs(c.target, ctx);
     }
-
-private:
-    Event<Args...> listeners_;
 };
 
 template <class... Args>
 struct JsonTraits<EventList<Args...>> {
-    static Json Write(const EventList<Args...>& e, WriteContext* ctx) { return ToJson(e.calls, ctx); }
-    static void Read(const Json& j, EventList<Args...>& e, ReadContext& ctx) { FromJson(j, e.calls, ctx); }
+    static Json Write(const EventList<Args...>& e, WriteContext* ctx) { return detail::WriteCalls(e.calls, ctx); }
+    static void Read(const Json& j, EventList<Args...>& e, ReadContext& ctx) { detail::ReadCalls(j, e.calls, ctx); }
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace engine::net {
 
@@ -18,7 +19,8 @@ void ServerClock::Reset() {
 
 void ServerClock::AddSample(double sent_local, double received_local, double server_time) {
     double rtt = received_local - sent_local;
-    if (rtt < 0) return;
+    // A sample that goes backwards or holds no number would move the offset anywhere: dropped here.
+    if (!(rtt >= 0) || !std::isfinite(rtt) || !std::isfinite(server_time)) return;
     std::lock_guard lock(mutex_);
     offsets_[next_] = server_time - (sent_local + received_local) / 2;
     rtts_[next_] = rtt;
@@ -37,9 +39,13 @@ bool ServerClock::synced() const {
 }
 
 double ServerClock::Now() const {
+    return NowAt(LocalSeconds());
+}
+
+double ServerClock::NowAt(double local_seconds) const {
     std::lock_guard lock(mutex_);
     if (count_ == 0) return 0;
-    double t = LocalSeconds() + offset_;
+    double t = local_seconds + offset_;
     last_ = std::max(last_, t);
     return last_;
 }

@@ -16,6 +16,8 @@ public:
     void AddSample(double sent_local, double received_local, double server_time);
     bool synced() const;
     double Now() const;
+    // The same at a given reading of the local clock (tests feed both sides by hand).
+    double NowAt(double local_seconds) const;
     // Round trip of the sample in use (seconds).
     double round_trip() const;
 

@@ -75,6 +75,18 @@ bool NeedsShaping(std::u32string_view s) {
     return std::any_of(s.begin(), s.end(), [](char32_t c) { return IsLogicalRtlLetter(c); });
 }
 
+// Whether the prepared text goes through the bidi step: it has letters to shape, or, with no
+// Arabic letter at all, Arabic-Indic digits whose runs and the neutrals between them are ordered
+// right to left ("١ ٢" shows as "٢ ١"). A text holding presentation forms is already in display
+// order and is left as it is.
+bool NeedsBidi(std::u32string_view original, std::u32string_view prepared) {
+    if (NeedsShaping(original)) return true;
+    if (std::any_of(original.begin(), original.end(), [](char32_t c) { return IsPresentationForm(c); }))
+        return false;
+    return std::any_of(prepared.begin(), prepared.end(),
+                       [](char32_t c) { return fribidi_get_bidi_type(c) == FRIBIDI_TYPE_AN; });
+}
+
 // One paragraph, analysed and shaped in logical order.
 struct Paragraph {
     std::vector<FriBidiChar> str;
@@ -142,8 +154,8 @@ void ForEachParagraph(std::u32string_view text, Fn fn) {
 }
 
 std::u32string ConvertU32(std::u32string_view text, const RtlOptions& o) {
-    if (!NeedsShaping(text)) return Prepare(text, o, false);
-    std::u32string prepared = Prepare(text, o, true);
+    std::u32string prepared = Prepare(text, o, NeedsShaping(text));
+    if (!NeedsBidi(text, prepared)) return prepared;
     std::u32string out;
     out.reserve(prepared.size());
     ForEachParagraph(prepared, [&](std::u32string_view para, bool newline) {
@@ -203,8 +215,8 @@ std::vector<std::string> RtlText::ConvertWrappedLines(std::string_view text, flo
     o.rtlContext = rtlContext;
     o.showDiacritics = showDiacritics;
     std::u32string all = Utf8::Decode(text);
-    const bool shape = NeedsShaping(all);
-    std::u32string prepared = Prepare(all, o, shape);
+    std::u32string prepared = Prepare(all, o, NeedsShaping(all));
+    const bool shape = NeedsBidi(all, prepared);
     ForEachParagraph(prepared, [&](std::u32string_view para, bool) {
         Paragraph p(para, Direction(o));
         if (!shape) {  // already in display order: only break it

@@ -4,8 +4,10 @@
 // lam-alef ligatures), and the text is put in visual order. Stored and sent texts stay as
 // typed; only what a label shows is converted.
 //
-// A text is in display form once it holds no Arabic letter in logical form (they have all
-// become presentation forms), so converting a converted text changes nothing more.
+// A text with Arabic letters is in display form once they have all become presentation forms,
+// and converting it again changes nothing more. A text of Arabic-Indic digits and neutrals
+// alone looks the same before and after (only its order differs), so convert the stored text
+// once, when it is shown, never a shown one.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <fribidi.h>
+
 #include "engine/math/ColorUtility.h"
 #include "engine/text/Utf8.h"
 
@@ -124,6 +126,18 @@ bool IsBreakSpace(char32_t c) {
     return c == U' ' || c == U'\t' || c == 0x3000;
 }
 
+// Whether a paragraph in display order reads from the right: its right-to-left letters
+// (shaped Arabic, Hebrew) outnumber its left-to-right ones.
+bool ReadsRightToLeft(const std::vector<StyledChar>& chars, size_t b, size_t e) {
+    int rtl = 0, ltr = 0;
+    for (size_t i = b; i < e; ++i) {
+        FriBidiCharType t = fribidi_get_bidi_type(chars[i].c);
+        if (FRIBIDI_IS_RTL_LETTER(t)) ++rtl;
+        else if (FRIBIDI_IS_LETTER(t) && FRIBIDI_IS_STRONG(t)) ++ltr;
+    }
+    return rtl > 0 && rtl >= ltr;
+}
+
 struct Line {
     size_t begin = 0, end = 0;  // chars [begin, end)
     float width = 0.0f;
@@ -166,34 +180,62 @@ Laid Lay(const std::vector<StyledChar>& chars, Font& font, int size, const TextS
         l.lines.push_back(line);
     };
     const bool wrap = wrapWidth > 0.0f;
-    size_t lineStart = 0;
-    float w = 0.0f;
-    size_t lastBreak = std::string::npos;  // index just after the last space of this line
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c = chars[i].c;
-        if (c == U'\n') {
-            finish(lineStart, i);
-            lineStart = i + 1;
-            w = 0.0f;
-            lastBreak = std::string::npos;
-            continue;
-        }
-        if (IsBreakSpace(c)) {
+    // Left-to-right: lines fill from the left end of the paragraph [ps, pe).
+    auto wrapForward = [&](size_t ps, size_t pe) {
+        size_t lineStart = ps;
+        float w = 0.0f;
+        size_t lastBreak = std::string::npos;  // index just after the last space of this line
+        for (size_t i = ps; i < pe; ++i) {
+            if (IsBreakSpace(chars[i].c)) {
+                w += l.adv[i];
+                lastBreak = i + 1;
+                continue;
+            }
+            if (wrap && w + l.adv[i] > wrapWidth + 0.01f && i > lineStart) {
+                size_t cut = (lastBreak != std::string::npos && lastBreak > lineStart) ? lastBreak : i;
+                finish(lineStart, cut);
+                lineStart = cut;
+                w = 0.0f;
+                for (size_t k = lineStart; k < i; ++k) w += l.adv[k];
+                lastBreak = std::string::npos;
+            }
             w += l.adv[i];
-            lastBreak = i + 1;
-            continue;
         }
-        if (wrap && w + l.adv[i] > wrapWidth + 0.01f && i > lineStart) {
-            size_t cut = (lastBreak != std::string::npos && lastBreak > lineStart) ? lastBreak : i;
-            finish(lineStart, cut);
-            lineStart = cut;
-            w = 0.0f;
-            for (size_t k = lineStart; k < i; ++k) w += l.adv[k];
-            lastBreak = std::string::npos;
+        finish(lineStart, pe);
+    };
+    // Right-to-left text arrives in display order: it is read from the right end, so the first
+    // line is the rightmost part that fits, and so on leftwards.
+    auto wrapBackward = [&](size_t ps, size_t pe) {
+        size_t lineEnd = pe;
+        float w = 0.0f;
+        size_t lastBreak = std::string::npos;  // index of the last space seen: the line starts after it
+        for (size_t i = pe; i-- > ps;) {
+            if (IsBreakSpace(chars[i].c)) {
+                w += l.adv[i];
+                lastBreak = i + 1;
+                continue;
+            }
+            if (w + l.adv[i] > wrapWidth + 0.01f && i + 1 < lineEnd) {
+                size_t cut = (lastBreak != std::string::npos && lastBreak < lineEnd) ? lastBreak : i + 1;
+                finish(cut, lineEnd);
+                lineEnd = cut;
+                w = 0.0f;
+                for (size_t k = i + 1; k < lineEnd; ++k) w += l.adv[k];
+                lastBreak = std::string::npos;
+            }
+            w += l.adv[i];
         }
-        w += l.adv[i];
+        finish(ps, lineEnd);
+    };
+    size_t ps = 0;
+    while (true) {
+        size_t pe = ps;
+        while (pe < n && chars[pe].c != U'\n') ++pe;
+        if (wrap && ReadsRightToLeft(chars, ps, pe)) wrapBackward(ps, pe);
+        else wrapForward(ps, pe);
+        if (pe >= n) break;
+        ps = pe + 1;
     }
-    finish(lineStart, n);
     for (const Line& line : l.lines) {
         l.width = std::max(l.width, line.width);
         l.height += line.height;

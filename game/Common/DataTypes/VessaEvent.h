@@ -1,23 +1,31 @@
 #pragma once
 // Event lists that components expose as fields so that other code (and scene files) can hook
 // into them: `XQ::VessaVoidCallback` (no argument) and `VessaIntEvent` (one int).
-// Listeners are added at run time; raising the list calls all of them in the order added.
-#include "engine/core/Event.h"
-#include "engine/core/Reflection.h"
+// Listeners are wired in the scene file (target object, method by name, optional argument) or
+// added at run time; raising the list calls the wired ones, then the run-time ones, in order.
+#include "engine/core/EventList.h"
 
 namespace XQ {
 
 template <class... Args>
-class VessaEvent : public engine::Event<Args...> {
+class VessaEvent : public engine::EventList<Args...> {
 public:
-    using Base = engine::Event<Args...>;
-    using Base::Base;
+    using Base = engine::EventList<Args...>;
     using typename Base::Handler;
     VessaEvent() = default;
+    // A copy (Instantiate) keeps the wired calls and the run-time listeners alike, so listeners
+    // set on a template travel with its copies.
+    VessaEvent(const VessaEvent& o) : Base(o) { engine::Event<Args...>::operator=(o); }
+    VessaEvent& operator=(const VessaEvent& o) {
+        if (this != &o) {
+            Base::operator=(o);
+            engine::Event<Args...>::operator=(o);
+        }
+        return *this;
+    }
+    VessaEvent(VessaEvent&&) noexcept = default;
+    VessaEvent& operator=(VessaEvent&&) noexcept = default;
 
-    engine::EventToken AddListener(Handler handler) { return this->Add(std::move(handler)); }
-    bool RemoveListener(engine::EventToken token) { return this->Remove(token); }
-    void RemoveAllListeners() { this->Clear(); }
     int GetListenerCount() const { return static_cast<int>(this->count()); }
 };
 
@@ -29,14 +37,7 @@ using VessaIntEvent = XQ::VessaEvent<int>;
 
 namespace engine {
 
-// As a serialised field the list is written empty: run-time listeners are code, not data.
-// Scene files cannot name listeners by method yet, so a listed one is reported and skipped.
 template <class... Args>
-struct JsonTraits<XQ::VessaEvent<Args...>> {
-    static Json Write(const XQ::VessaEvent<Args...>&, WriteContext*) { return Json::array(); }
-    static void Read(const Json& j, XQ::VessaEvent<Args...>&, ReadContext& ctx) {
-        if (j.is_array() && !j.empty()) ctx.Warn("scene-wired listeners are not supported; skipped");
-    }
-};
+struct JsonTraits<XQ::VessaEvent<Args...>> : JsonTraits<EventList<Args...>> {};
 
 }  // namespace engine

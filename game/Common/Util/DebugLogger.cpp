@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
 #include "engine/core/PlayerLoop.h"
 
 namespace XQ::Common {
@@ -32,9 +33,12 @@ std::string DemangleFrame(const char* frame) {
     return s.substr(0, open + 1) + name.get() + s.substr(plus);
 }
 
-std::string Compose(const DebugLogger& logger, std::string_view message, bool withStack) {
+// The context object is named after the message, so the line points at the object it is about.
+std::string Compose(const DebugLogger& logger, std::string_view message, bool withStack,
+                    const engine::Object* context = nullptr) {
     std::string text = logger.Prefix;
     text.append(message);
+    if (context) text += " (object \"" + context->name() + "\")";
     if (withStack) {
         text += "\n\n";
         text += DebugLogger::CurrentCallStack();
@@ -58,26 +62,26 @@ bool DebugLogger::IsLoggingOn() const {
 }
 
 void DebugLogger::Log(std::string_view message) const {
-    if (ForceEnabled || LogLevel >= LoggingLevel::Informational)
-        engine::Log::Info(Compose(*this, message, PrintCallStack()));
+    Log(message, nullptr);
 }
-void DebugLogger::Log(std::string_view message, const engine::Object*) const {
-    Log(message);
+void DebugLogger::Log(std::string_view message, const engine::Object* context) const {
+    if (ForceEnabled || LogLevel >= LoggingLevel::Informational)
+        engine::Log::Info(Compose(*this, message, PrintCallStack(), context));
 }
 
 void DebugLogger::LogWarning(std::string_view message) const {
-    if (ForceEnabled || LogLevel == LoggingLevel::Full)
-        engine::Log::Warning(Compose(*this, message, PrintCallStack()));
+    LogWarning(message, nullptr);
 }
-void DebugLogger::LogWarning(std::string_view message, const engine::Object*) const {
-    LogWarning(message);
+void DebugLogger::LogWarning(std::string_view message, const engine::Object* context) const {
+    if (ForceEnabled || LogLevel == LoggingLevel::Full)
+        engine::Log::Warning(Compose(*this, message, PrintCallStack(), context));
 }
 
 void DebugLogger::LogError(std::string_view message) const {
-    engine::Log::Error(Compose(*this, message, true));
+    LogError(message, nullptr);
 }
-void DebugLogger::LogError(std::string_view message, const engine::Object*) const {
-    LogError(message);
+void DebugLogger::LogError(std::string_view message, const engine::Object* context) const {
+    engine::Log::Error(Compose(*this, message, true, context));
 }
 
 std::string DebugLogger::CurrentCallStack() {

@@ -37,8 +37,8 @@ public:
     bool PrintCallStack() const;
     bool IsLoggingOn() const;
 
-    // The context object is accepted for the callers' sake; the engine log has no place to
-    // point at it, so the text is the same as without it.
+    // With a context object the line names it after the message: "[Prefix] message (object
+    // \"Name\")", then the call stack when there is one. A null context writes as without.
     void Log(std::string_view message) const;
     void Log(std::string_view message, const engine::Object* context) const;
     void LogWarning(std::string_view message) const;

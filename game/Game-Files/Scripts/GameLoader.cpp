@@ -16,7 +16,7 @@
 #include "game/Game-Files/Scripts/Mods/ModRoomBotsLoader.h"
 #include "game/Game-Files/Scripts/UI/Screens/GameplayUI.h"
 #include "game/Networking/NetworkSession.h"
-#include "game/Networking/RoomPlayersIndexing.h"
+#include "game/SDK-Wrappers/Photon/RoomPlayersIndexing.h"
 #include "game/SimpleCharacterController/CharacterController.h"
 #include "game/VehicleController/CarSpawner.h"
 #include "game/VehicleController/EnterExitVehicle.h"

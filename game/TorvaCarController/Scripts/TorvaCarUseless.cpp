@@ -1,6 +1,7 @@
 #include "game/TorvaCarController/Scripts/TorvaCarUseless.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -22,9 +23,8 @@ void TorvaCarUseless::Awake() {
         case Useless::MobileControllers:
             value = settings ? static_cast<int>(settings->mobileController) : 0;
             break;
-        // The platform has one graphics quality level.
         case Useless::Graphics:
-            value = 0;
+            value = engine::QualitySettings::GetQualityLevel();
             break;
     }
     dropdown->SetValueWithoutNotify(value);

@@ -100,3 +100,24 @@ TEST_F(CoreTest, WiredEventListCallsNamedMethodsOfTheCopyAndRuntimeListeners) {
     EXPECT_EQ(runtime, 4);
     EXPECT_EQ(prefab->GetComponentInChildren<Door>(true)->opened, 0);
 }
+
+TEST_F(CoreTest, AWiredCallWhoseMethodWentAwayIsLoggedOnceAndDropped) {
+    engine::ReadContext ctx("switch.prefab.json");
+    // The target is the door's object: the method is found on whichever component has it.
+    auto j = engine::Json::parse(R"({"name": "Switch", "components": [
+        {"type": "Switch", "onPressed": [{"target": {"ref": 5}, "method": "Open"}]}],
+        "children": [{"name": "Door", "id": 5, "components": [{"type": "Door"}]}]})");
+    engine::GameObject* sw = engine::BuildObjectTree(j, ctx);
+    ctx.ResolveDeferred();
+    ASSERT_FALSE(ctx.failed());
+    auto* list = &sw->GetComponent<Switch>()->onPressed;
+    auto* door = sw->GetComponentInChildren<Door>(true);
+    list->Invoke(1);
+    EXPECT_EQ(door->opened, 1);
+    engine::LogCapture logs;
+    engine::Object::DestroyImmediate(door);
+    list->Invoke(1);
+    list->Invoke(1);
+    EXPECT_EQ(logs.CountContaining(engine::LogLevel::Error, "no method \"Open\" on \"Door\""), 1);
+    EXPECT_EQ(list->GetPersistentEventCount(), 0);
+}

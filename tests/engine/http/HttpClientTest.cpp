@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -101,7 +102,9 @@ TEST_F(HttpClientTest, EachResultKind) {
     EXPECT_STREQ(HttpResultKindName(HttpResultKind::Success), "Success");
 }
 
+// A real time-out on a real socket: a timing run, under the "load" label.
 TEST_F(HttpClientTest, SlowAnswerIsCutByTheTimeOut) {
+    if (!std::getenv("CARGAME_REAL_TIME")) GTEST_SKIP() << "real-time run: ctest -L load";
     server.Reply("/slow", HttpTestReply::Text("late").after(3s));
     const auto start = std::chrono::steady_clock::now();
     const HttpResponse r = Fetch(HttpRequest::Get(server.url("/slow")).set_timeouts(1s, 200ms));

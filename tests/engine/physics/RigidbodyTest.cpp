@@ -169,6 +169,11 @@ TEST_F(RigidbodyTest, BadInputIsClampedOrDropped) {
     rb->set_velocity({nan, 0, 0});
     rb->MovePosition({0, nan, 0});
     EXPECT_EQ(logs.Count(LogLevel::Error), 6);
+    // Refused as they came in: nothing of them is in the body, before or after the next step.
+    EXPECT_TRUE(std::isfinite(rb->velocity().x));
+    Steps(1);
+    EXPECT_TRUE(std::isfinite(rb->velocity().x) && std::isfinite(rb->angularVelocity().y));
+    EXPECT_TRUE(std::isfinite(rb->transform()->position().y));
     Seconds(0.5f);
     Vector3 p = rb->transform()->position();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));

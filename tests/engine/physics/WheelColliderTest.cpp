@@ -193,7 +193,12 @@ TEST_F(WheelTest, BadWheelSettingsAreClampedWithWarnings) {
     LogCapture logs;
     car.wheels[3]->motorTorque = std::nanf("");
     car.wheels[3]->brakeTorque = std::numeric_limits<float>::infinity();
-    Steps(2);
+    Steps(1);  // caught in the step they are first used in
+    EXPECT_EQ(logs.Count(LogLevel::Error), 2);
+    EXPECT_EQ(car.wheels[3]->motorTorque, 0.0f);
+    EXPECT_TRUE(std::isfinite(car.wheels[3]->rpm()));
+    EXPECT_TRUE(std::isfinite(car.body->velocity().y));
+    Steps(1);
     EXPECT_EQ(logs.Count(LogLevel::Error), 2);
     EXPECT_EQ(car.wheels[3]->motorTorque, 0.0f);
     EXPECT_TRUE(std::isfinite(car.body->transform()->position().y));

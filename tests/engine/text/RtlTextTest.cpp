@@ -76,6 +76,41 @@ TEST(RtlText, DigitFormsLatinArabicIndicAndByContext) {
     EXPECT_EQ(U32(RtlText::DigitsToArabicIndic("a5")), U"a\u0665");
 }
 
+TEST(RtlText, ArabicIndicDigitsWithoutLettersStillTakeTheRightToLeftOrder) {
+    // No Arabic letter, but Arabic-Indic digit runs with neutrals between them: the neutrals take
+    // the right-to-left direction of the numbers, so the runs swap ends while each number keeps
+    // its own digits in reading order (worked out by the bidi rules for numbers and neutrals).
+    struct Case {
+        const char* what;
+        std::u32string in;
+        DigitForm digits;
+        bool rtl;
+        std::u32string out;
+    };
+    const Case cases[] = {
+        {"two digits", U"\u0661 \u0662", DigitForm::ArabicIndic, true, U"\u0662 \u0661"},
+        {"two digits, by context", U"\u0661 \u0662", DigitForm::Context, true, U"\u0662 \u0661"},
+        {"two digits, left-to-right paragraph", U"\u0661 \u0662", DigitForm::ArabicIndic, false,
+         U"\u0662 \u0661"},
+        {"a range", U"\u0661\u0662\u0663 - \u0664\u0665\u0666", DigitForm::ArabicIndic, true,
+         U"\u0664\u0665\u0666 - \u0661\u0662\u0663"},
+        // The percent sign follows the number, so it stands to its left.
+        {"percent", U"50%", DigitForm::ArabicIndic, true, U"%\u0665\u0660"},
+        {"one number", U"2024", DigitForm::ArabicIndic, true, U"\u0662\u0660\u0662\u0664"},
+        // Shown with Latin digits there is nothing right to left left: unchanged.
+        {"latin digits", U"\u0661 \u0662", DigitForm::Latin, true, U"1 2"},
+        {"latin percent", U"50%", DigitForm::Latin, true, U"50%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U32(RtlText::Convert(U8(c.in), c.digits, c.rtl)), c.out) << c.what;
+    EXPECT_EQ(U32(RtlText::Fix("50%", false, true)), U"%\u0665\u0660");
+    // Wrapped lines go through the same step.
+    auto lines = RtlText::ConvertWrappedLines(U8(U"\u0661 \u0662"), 1000, nullptr, 20, engine::FontStyle::Normal,
+                                              DigitForm::ArabicIndic);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(U32(lines[0]), U"\u0662 \u0661");
+}
+
 TEST(RtlText, DiacriticsDroppedUnlessAsked) {
     // meem damma hah fatha meem fatha shadda dal
     const std::u32string withMarks = U"\u0645\u064F\u062D\u064E\u0645\u064E\u0651\u062F";

@@ -98,3 +98,39 @@ TEST(TextGenerator, RichTextTags) {
     s.richText = false;
     EXPECT_EQ(TextGenerator::Generate("<b>x</b>", s).quads.size(), 8u);
 }
+
+#include "engine/text/Font.h"
+#include "engine/text/RtlText.h"
+
+TEST(TextGenerator, AShapedRightToLeftTextWrapsFromItsRightEndKeepingTheLineOrder) {
+    auto font = Font::Default();
+    const int size = 20;
+    // meem hah meem dal, ain lam yeh, seen lam alef meem: read right to left once shaped.
+    const std::string w1 = "\u0645\u062D\u0645\u062F", w2 = "\u0639\u0644\u064A",
+                      w3 = "\u0633\u0644\u0627\u0645";
+    const std::string firstTwo = RtlText::Fix(w1 + " " + w2), last = RtlText::Fix(w3);
+    const float two = font->MeasureWidth(firstTwo, size);
+    TextSettings s = Box(two + 1.0f, 1000, size);
+    for (TextAnchor a : {TextAnchor::UpperLeft, TextAnchor::UpperRight}) {
+        s.alignment = a;
+        s.horizontalOverflow = HorizontalWrapMode::Wrap;
+        auto wrapped = TextGenerator::Generate(RtlText::Fix(w1 + " " + w2 + " " + w3), s);
+        // The same as the two lines given by hand: the first two words on top, the third below.
+        s.horizontalOverflow = HorizontalWrapMode::Overflow;
+        auto byHand = TextGenerator::Generate(firstTwo + "\n" + last, s);
+        ASSERT_EQ(wrapped.lineCount, 2);
+        ASSERT_EQ(wrapped.quads.size(), byHand.quads.size());
+        for (size_t i = 0; i < wrapped.quads.size(); ++i) {
+            EXPECT_EQ(wrapped.quads[i].min.x, byHand.quads[i].min.x) << i;
+            EXPECT_EQ(wrapped.quads[i].min.y, byHand.quads[i].min.y) << i;
+        }
+    }
+    // Latin text, and a Latin paragraph with one Arabic word, still fill from the left.
+    s.horizontalOverflow = HorizontalWrapMode::Wrap;
+    s.extents.x = font->MeasureWidth("one two", size) + 1.0f;
+    auto latin = TextGenerator::Generate("one two three", s);
+    s.horizontalOverflow = HorizontalWrapMode::Overflow;
+    auto latinByHand = TextGenerator::Generate("one two\nthree", s);
+    ASSERT_EQ(latin.quads.size(), latinByHand.quads.size());
+    for (size_t i = 0; i < latin.quads.size(); ++i) EXPECT_EQ(latin.quads[i].min.y, latinByHand.quads[i].min.y);
+}

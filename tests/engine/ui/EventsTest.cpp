@@ -146,3 +146,52 @@ TEST_F(UiTest, MouseFromInputDrivesTheEventsEachFrame) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
 }
+
+#include "engine/core/EventList.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/SceneFile.h"
+
+namespace {
+
+class MenuTarget : public Component {
+    ENGINE_COMPONENT(MenuTarget)
+public:
+    std::vector<int> played;
+    void Play(int level) { played.push_back(level); }
+};
+ENGINE_METHOD(MenuTarget, Play);
+
+}  // namespace
+
+TEST_F(UiTest, AButtonWiredInItsFileCallsTheNamedMethodOnClickAndDropsBrokenListeners) {
+    LogCapture logs;
+    ReadContext ctx("menu.prefab.json");
+    auto j = Json::parse(R"({"name": "Menu", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [400, 300]},
+        {"type": "MenuTarget", "id": 3}],
+      "children": [{"name": "Play", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [200, 100]},
+        {"type": "Image", "fields": {}},
+        {"type": "Button", "fields": {"onClick": [{"target": {"ref": 3}, "method": "Play", "argument": 2},
+                                                  {"target": {"ref": 99}, "method": "Play"},
+                                                  {"target": {"ref": 3}, "method": "Quit"},
+                                                  {"target": {"ref": 3}, "method": "Play", "argument": 5}]}}]}]})");
+    GameObject* prefab = BuildObjectTree(j, ctx);
+    ctx.ResolveDeferred();
+    ASSERT_FALSE(ctx.failed());  // broken listeners do not fail the file
+    EXPECT_EQ(logs.CountContaining(LogLevel::Warning, "no object with id 99"), 1);
+    EXPECT_EQ(logs.CountContaining(LogLevel::Warning, "no method \"Quit\""), 1);
+
+    Canvas* canvas = MakeCanvas();
+    GameObject* menu = Instantiate(prefab, canvas->transform());
+    UiSystem::UpdateLayout();
+    auto* button = menu->GetComponentInChildren<Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->onClick.GetPersistentEventCount(), 2);
+    EventSystem::InjectClick(-1, {400, 300});
+    EventSystem::InjectClick(-1, {400, 300});
+    EXPECT_EQ(menu->GetComponent<MenuTarget>()->played, (std::vector<int>{2, 5, 2, 5}));
+    EXPECT_EQ(prefab->GetComponent<MenuTarget>()->played.size(), 0u);  // the copy's own target
+    EXPECT_EQ(logs.Count(LogLevel::Error), 0);
+    EXPECT_EQ(logs.Count(LogLevel::Warning), 2);  // reported once, at reading, not per click
+}

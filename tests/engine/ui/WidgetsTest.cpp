@@ -144,6 +144,10 @@ TEST_F(UiTest, InputFieldContentTypesLinesAndEvents) {
     f->Paste("a\nb");
     EXPECT_EQ(f->text(), "hi!ab");
     EXPECT_EQ(InputField::GetClipboard(), "hi!");
+    // The field still has focus: the clean-up after the test ends the edit, when these
+    // listeners' strings are gone.
+    f->onSubmit.Clear();
+    f->onEndEdit.Clear();
 }
 
 TEST_F(UiTest, SliderToggleGroupAndDropdown) {
@@ -426,4 +430,31 @@ TEST_F(UiTest, UiTweensMoveFadeAndDieWithTheirTarget) {
     Object::Destroy(rt->gameObject());
     PlayerLoop::Step(60, 1.0f / 60.0f);
     EXPECT_EQ(Tweens::TotalActiveTweens(), 0);
+}
+
+TEST_F(UiTest, CharacterLimitCountsCharactersOnBothSidesOfIt) {
+    Canvas* canvas = MakeCanvas();
+    InputField* f = MakeInput(canvas->transform());
+    f->set_characterLimit(4);
+    const std::string ain = "\u0639";  // two bytes in UTF-8
+    struct Row {
+        const char* what;
+        std::string in, kept;
+    };
+    const Row rows[] = {
+        {"three letters", "abc", "abc"},
+        {"four letters", "abcd", "abcd"},
+        {"five letters", "abcde", "abcd"},
+        {"four two-byte letters", ain + ain + ain + ain, ain + ain + ain + ain},
+        {"five two-byte letters", ain + ain + ain + ain + ain, ain + ain + ain + ain},
+        {"mixed, at the limit", "a" + ain + "b" + ain, "a" + ain + "b" + ain},
+    };
+    for (const Row& r : rows) {
+        f->set_text("");
+        f->set_text(r.in);
+        EXPECT_EQ(f->text(), r.kept) << r.what << " (set)";
+        f->set_text("");
+        f->ProcessText(r.in);
+        EXPECT_EQ(f->text(), r.kept) << r.what << " (typed)";
+    }
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "CommonTestUtil.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/Common/Util/DebugLogger.h"
 
@@ -87,4 +88,17 @@ TEST_F(CommonTest, LoggerWithAnEmptyPrefixWritesTheBareMessageAndForceIsReset) {
     DebugLogger::ForceEnabled = true;
     PlayerLoop::ResetAll();
     EXPECT_FALSE(DebugLogger::ForceEnabled);
+}
+
+TEST_F(CommonTest, LoggerNamesTheContextObjectInItsLine) {
+    DebugLogger logger("[InternetChecker]:", Level::Informational, false);
+    GameObject* panel = GameObject::Create("Offline Panel");
+    LogCapture logs;
+    logger.Log(" offline", panel);
+    logger.LogWarning(" not written at this level", panel);
+    logger.LogError(" no route", panel);
+    ASSERT_EQ(logs.entries().size(), 2u);
+    EXPECT_EQ(logs.entries()[0].text, "[InternetChecker]: offline (object \"Offline Panel\")");
+    EXPECT_EQ(logs.entries()[1].text.rfind("[InternetChecker]: no route (object \"Offline Panel\")\n\n", 0), 0u)
+        << logs.entries()[1].text;
 }

@@ -210,6 +210,8 @@ TEST_F(JsonFiles, WritersKilledMidWriteLeaveNoTempFilesForTheNextWrite) {
     for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     const std::string ownPid = "save.json.tmp-" + std::to_string(::getpid()) + "-1";
-    EXPECT_EQ(left, (std::vector<std::string>{"other.json.tmp-" + std::to_string(ended) + "-ZxCvBn", "save.json",
-                                              live, ownPid}));
+    std::vector<std::string> expected{"other.json.tmp-" + std::to_string(ended) + "-ZxCvBn", "save.json", live,
+                                      ownPid};
+    std::sort(expected.begin(), expected.end());  // the two temps' order depends on the process ids
+    EXPECT_EQ(left, expected);
 }

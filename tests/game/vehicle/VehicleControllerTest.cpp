@@ -273,17 +273,24 @@ TEST_F(VehicleDrive, NonFiniteOrWildInputsNeverReachThePhysics) {
     car->currentGear = 99;
     car->direction = 7;
     car->counterSteerInput = nan;
+    auto expectSafe = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(car->throttleInput, 0.0f);
+        EXPECT_EQ(car->brakeInput, 0.0f);
+        EXPECT_EQ(car->steerInput, 0.0f);
+        EXPECT_EQ(car->handbrakeInput, 0.0f);
+        EXPECT_TRUE(std::isfinite(car->engineRPM));
+        EXPECT_LT(car->currentGear, static_cast<int>(car->gears.size()));
+        for (const auto& w : car->allWheelColliders()) {
+            EXPECT_TRUE(std::isfinite(w->wheelCollider()->motorTorque));
+            EXPECT_TRUE(std::isfinite(w->wheelCollider()->steerAngle));
+        }
+    };
+    // Checked in the very step the values come in, before anything could settle them again.
+    engine::PlayerLoop::Step(1, 0.02f);
+    expectSafe("first step");
     StepSeconds(1.0f);
-    EXPECT_EQ(car->throttleInput, 0.0f);
-    EXPECT_EQ(car->brakeInput, 0.0f);
-    EXPECT_EQ(car->steerInput, 0.0f);
-    EXPECT_EQ(car->handbrakeInput, 0.0f);
-    EXPECT_TRUE(std::isfinite(car->engineRPM));
-    EXPECT_LT(car->currentGear, static_cast<int>(car->gears.size()));
-    for (const auto& w : car->allWheelColliders()) {
-        EXPECT_TRUE(std::isfinite(w->wheelCollider()->motorTorque));
-        EXPECT_TRUE(std::isfinite(w->wheelCollider()->steerAngle));
-    }
+    expectSafe("a second later");
     Vector3 p = car->transform()->position();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_NEAR(p.x, 20.0f, 0.5f);

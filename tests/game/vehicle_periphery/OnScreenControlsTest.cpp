@@ -230,3 +230,39 @@ TEST_F(OnScreen, ControlsPrefabDrivesTheTouchAxes) {
     EXPECT_FLOAT_EQ(in.steerInput, 0.33f);
     EXPECT_FLOAT_EQ(in.brakeInput, 0.0f);
 }
+
+#include "engine/render/QualitySettings.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Text.h"
+#include "game/TorvaCarController/Scripts/TorvaCarUseless.h"
+
+TEST_F(OnScreen, OptionsDropdownShowsTheCurrentSettingAtCreation) {
+    using Useless = TorvaCarUseless::Useless;
+    struct Row {
+        Useless kind;
+        int qualityLevel;
+        int shown;
+    };
+    TorvaCarSettings::instance->behaviorSelectedIndex = 1;
+    const Row rows[] = {
+        {Useless::Graphics, 0, 0},           {Useless::Graphics, 1, 1},
+        {Useless::Graphics, 2, 2},           {Useless::MainController, 2, 0},
+        {Useless::Behavior, 0, 1},           {Useless::MobileControllers, 0, 2 /*steering wheel*/},
+    };
+    for (const Row& r : rows) {
+        engine::QualitySettings::SetQualityLevel(r.qualityLevel);
+        auto* box = Box("options", canvas->transform(), {0, 0}, {200, 40});
+        box->gameObject()->SetActive(false);
+        auto* dropdown = box->gameObject()->AddComponent<engine::Dropdown>();
+        dropdown->AddOptions({"a", "b", "c", "d"});
+        box->gameObject()->AddComponent<TorvaCarUseless>()->useless = r.kind;
+        box->gameObject()->SetActive(true);  // created now, with its kind set
+        EXPECT_EQ(dropdown->value(), r.shown) << static_cast<int>(r.kind) << " at level " << r.qualityLevel;
+    }
+    // A level outside the list is refused; the current one stays.
+    engine::LogCapture logs;
+    engine::QualitySettings::SetQualityLevel(3);
+    engine::QualitySettings::SetQualityLevel(-1);
+    EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 0);
+    EXPECT_EQ(logs.CountContaining(engine::LogLevel::Warning, "no quality level"), 2);
+}

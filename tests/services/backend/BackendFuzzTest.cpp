@@ -1,8 +1,8 @@
 // Bounded fuzzing of path and JSON handling: random and mutated inputs through the parsers and
-// the tree, then a share of them through the server over loopback. Fixed seed, ~2 s in all.
+// the tree, then a share of them through the server over loopback. A fixed number of inputs from
+// a fixed seed, so every run covers the same ones; a failure prints the seed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "BackendTestSupport.h"
@@ -13,7 +13,6 @@
 namespace backend_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using engine::backend::DatabasePath;
 
 const char* kSeeds[] = {
@@ -60,11 +59,12 @@ bool IsStoredForm(const nlohmann::json& v, int depth = 0) {
 }
 
 TEST(BackendFuzz, PathsAndValuesNeverBreakTheParsersOrTheTree) {
-    std::mt19937 rng(20240518);
-    const auto end = Clock::now() + std::chrono::milliseconds(1200);
+    const std::uint32_t seed = 20240518;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     services::backend::JsonTree tree;
     int iterations = 0;
-    while (Clock::now() < end && iterations < 300000) {
+    while (iterations < 50000) {
         ++iterations;
         const std::string path = RandomText(rng, 24);
         std::string why;
@@ -93,11 +93,12 @@ TEST(BackendFuzz, ServerAnswersRandomRequestsWithClearStatuses) {
     sb::BackendServer server(ServerOptions(dir.file("fuzz.sqlite")));
     ASSERT_TRUE(server.Start());
     const RawUser u = RawAnonymous(server.url());
-    std::mt19937 rng(7);
-    const auto end = Clock::now() + std::chrono::milliseconds(800);
+    const std::uint32_t seed = 7;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     const std::string prefixes[] = {"Leaderboards/Drift-Points/" + u.uid, "Public-Chat/Messages", "Chat-Settings", ""};
     int sent = 0;
-    while (Clock::now() < end && sent < 2000) {
+    while (sent < 300) {
         ++sent;
         std::string path = prefixes[rng() % std::size(prefixes)];
         if (rng() % 2) path += "/" + RandomText(rng, 10);

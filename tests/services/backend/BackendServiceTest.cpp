@@ -223,6 +223,12 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
     ASSERT_TRUE(server_->AdminSet("Public-Chat/Messages/m2", Message(sender.uid)));
 
     json longText = Message(sender.uid, std::string(151, 'x'));
+    // The limits count characters: two-byte letters reach them at the same count as one-byte ones.
+    auto letters = [](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "\u0639";
+        return t;
+    };
     json extraKey = Message(sender.uid);
     extraKey["Admin"] = true;
     json badFlag = Message(sender.uid);
@@ -242,6 +248,9 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
         {"message by a blocked user", "PUT", msgs + "n3", Message(blocked.uid), blocked.idToken, 403},
         {"message without sign-in", "PUT", msgs + "n4", Message(sender.uid), "", 401},  // body refused unread
         {"message over 150 characters", "PUT", msgs + "n5", longText, sender.idToken, 403},
+        {"message of 150 characters", "PUT", msgs + "n8", Message(sender.uid, std::string(150, 'x')), sender.idToken, 200},
+        {"message of 150 two-byte letters", "PUT", msgs + "n9", Message(sender.uid, letters(150)), sender.idToken, 200},
+        {"message of 151 two-byte letters", "PUT", msgs + "n10", Message(sender.uid, letters(151)), sender.idToken, 403},
         {"message with an extra key", "PUT", msgs + "n6", extraKey, sender.idToken, 403},
         {"message with a path as flag", "PUT", msgs + "n7", badFlag, sender.idToken, 403},
         {"sender rewrites own message", "PUT", msgs + "m1", Message(sender.uid, "edit"), sender.idToken, 403},
@@ -262,6 +271,9 @@ TEST_F(BackendService, EveryAccessRuleAllowsAndDeniesTable) {
         {"row with a text score", "PUT", lb + sender.uid, json{{"UserName", "S"}, {"Score", "9999"}}, sender.idToken, 403},
         {"row with a negative score", "PUT", lb + sender.uid, Row(sender.uid, -1), sender.idToken, 403},
         {"row with a 65-character name", "PUT", lb + sender.uid, Row(sender.uid, 1, std::string(65, 'n')), sender.idToken, 403},
+        {"row with a 64-character name", "PUT", lb + sender.uid, Row(sender.uid, 1, std::string(64, 'n')), sender.idToken, 200},
+        {"row with 64 two-byte letters", "PUT", lb + sender.uid, Row(sender.uid, 1, letters(64)), sender.idToken, 200},
+        {"row with 65 two-byte letters", "PUT", lb + sender.uid, Row(sender.uid, 1, letters(65)), sender.idToken, 403},
         {"row with an extra key", "PUT", lb + sender.uid, json{{"Score", 1}, {"Rank", 1}}, sender.idToken, 403},
         {"whole board", "PUT", "/db/Leaderboards/Drift-Points", json{{sender.uid, Row(sender.uid, 1)}}, sender.idToken, 403},
         {"whole message list", "PUT", "/db/Public-Chat/Messages", nullptr, admin.idToken, 403},
@@ -342,14 +354,20 @@ TEST_F(BackendService, ListenersFireInDocumentedOrder) {
     });
     ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
     EXPECT_EQ(errors, std::vector<std::string>{"permission_denied"});
-    // Removed listeners get nothing more, not even notices already on their way.
+    // Removed listeners get nothing more, not even notices already on their way. A marker listener
+    // on the same path stays: once it has the new message, a notice for the removed one would have
+    // come too.
+    std::vector<std::string> marker;
+    auto markerListener = c.database().GetReference("Public-Chat/Messages").ListenChildAdded(
+        [&](const eb::DatabaseEvent& e) { marker.push_back(e.snapshot.key()); });
+    ASSERT_TRUE(Pump([&] { return marker.size() == 3; }));  // the messages stored so far
     chat.Remove();
     const size_t before = seen.size();
-    ASSERT_TRUE(Await<eb::Done>([&](auto cb) {
-        c.database().GetReference("Public-Chat/Messages").Push().SetValue(Message(me.uid), cb);
-    }).completed());
-    Pump([] { return false; }, std::chrono::milliseconds(150));
+    const auto late = c.database().GetReference("Public-Chat/Messages").Push();
+    ASSERT_TRUE(Await<eb::Done>([&](auto cb) { late.SetValue(Message(me.uid), cb); }).completed());
+    ASSERT_TRUE(Pump([&] { return !marker.empty() && marker.back() == late.key(); }));
     EXPECT_EQ(seen.size(), before);
+    markerListener.Remove();
 }
 
 TEST_F(BackendService, OrderedScoreQueryWithMixedValuesAsGetAndListener) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/net/ServerClock.h"
 #include "engine/net/WireReader.h"
 #include "engine/net/WireWriter.h"
 #include "services/room/RoomServerCore.h"
@@ -145,7 +147,9 @@ TEST_F(RoomCoreTest, PropertyTablesAndTheBufferAreBounded) {
 
     WireWriter call(RoomOp::Rpc, 5);
     call.Int(7).Text("M").Int(static_cast<int>(RpcTarget::AllBuffered)).Int(0).Values({});
-    for (int i = 0; i < 4100; ++i) Send(1, call);
+    for (int i = 0; i < 4096; ++i) Send(1, call);
+    EXPECT_FALSE(logs.Contains("the room's buffer is full"));  // exactly full is still taken
+    Send(1, call);
     EXPECT_TRUE(logs.Contains("the room's buffer is full"));
 }
 
@@ -171,6 +175,85 @@ TEST(RoomServerSettingsTest, FlagsAndFile) {
     EXPECT_FALSE(s.ParseArgs({"--colour", "red"}, &error));
     EXPECT_NE(error.find("unknown setting"), std::string::npos);
     EXPECT_FALSE(s.ParseArgs({"--port"}, &error));
+    // Each range on both sides: the ends are taken, one past them is refused with the range.
+    struct Row {
+        const char* flag;
+        const char* value;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"--port", "0", true},
+        {"--port", "65535", true},
+        {"--port", "-1", false},
+        {"--port", "65536", false},
+        {"--max-connections", "1", true},
+        {"--max-connections", "4095", true},
+        {"--max-connections", "0", false},
+        {"--max-connections", "4096", false},
+        {"--max-users", "0", true},
+        {"--max-users", "1000000", true},
+        {"--max-users", "1000001", false},
+        {"--peer-timeout-ms", "100", true},
+        {"--peer-timeout-ms", "99", false},
+        {"--peer-timeout-ms", "600000", true},
+        {"--peer-timeout-ms", "600001", false},
+        {"--max-rooms", "1", true},
+        {"--max-rooms", "0", false},
+        {"--max-rooms", "100000", true},
+        {"--max-rooms", "100001", false},
+    };
+    for (const Row& r : rows) {
+        roomsvc::RoomServerSettings fresh;
+        error.clear();
+        EXPECT_EQ(fresh.ParseArgs({r.flag, r.value}, &error), r.ok) << r.flag << " " << r.value;
+        if (!r.ok) {
+            EXPECT_NE(error.find("bad value '" + std::string(r.value) + "'"), std::string::npos) << error;
+        }
+    }
+}
+
+
+// The client's server clock fed by hand through its sample entry point: no network, no wall
+// clock. Offsets worked out by hand: server time minus the middle of the round trip.
+TEST(ServerClockTest, ShortestRoundTripSetsTheOffsetAndReadsNeverGoBack) {
+    ServerClock clock;
+    EXPECT_FALSE(clock.synced());
+    EXPECT_EQ(clock.NowAt(50.0), 0.0);
+    clock.AddSample(10.0, 10.2, 105.1);  // round trip 0.2, offset 95.0
+    EXPECT_TRUE(clock.synced());
+    EXPECT_NEAR(clock.NowAt(10.3), 105.3, 1e-9);
+    clock.AddSample(11.0, 11.05, 106.045);  // round trip 0.05, offset 95.02: better
+    EXPECT_NEAR(clock.round_trip(), 0.05, 1e-9);
+    EXPECT_NEAR(clock.NowAt(11.1), 106.12, 1e-9);
+    clock.AddSample(12.0, 12.5, 107.5);  // round trip 0.5: worse, the offset stays
+    EXPECT_NEAR(clock.round_trip(), 0.05, 1e-9);
+    EXPECT_NEAR(clock.NowAt(13.0), 108.02, 1e-9);
+    // A better sample moves the offset back to 94.9; reads hold until the clock catches up.
+    clock.AddSample(13.0, 13.01, 107.905);
+    EXPECT_NEAR(clock.round_trip(), 0.01, 1e-9);
+    EXPECT_NEAR(clock.NowAt(13.05), 108.02, 1e-9);
+    EXPECT_NEAR(clock.NowAt(13.2), 108.1, 1e-9);
+    // Samples that run backwards or hold no number are dropped where they enter.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double bad[][3] = {{14.0, 13.9, 200.0}, {14.0, 14.001, nan}, {14.0, inf, 200.0}, {nan, 14.0, 200.0},
+                             {14.0, 14.001, inf}};
+    for (const auto& b : bad) clock.AddSample(b[0], b[1], b[2]);
+    EXPECT_NEAR(clock.round_trip(), 0.01, 1e-9);
+    EXPECT_NEAR(clock.NowAt(14.0), 108.9, 1e-9);
+}
+
+TEST(ServerClockTest, TheBestSampleCountsForSixteenSamples) {
+    ServerClock clock;
+    clock.AddSample(0.0, 0.01, 100.005);  // round trip 0.01, offset 100
+    auto worse = [&](int i) {             // round trip 0.3, offset 96
+        const double t = 1.0 + i;
+        clock.AddSample(t, t + 0.3, t + 0.15 + 96.0);
+    };
+    for (int i = 0; i < 15; ++i) worse(i);
+    EXPECT_NEAR(clock.round_trip(), 0.01, 1e-9);  // 16 samples held: the best is still one
+    worse(15);
+    EXPECT_NEAR(clock.round_trip(), 0.3, 1e-9);  // the 17th pushes it out
+    EXPECT_NEAR(clock.NowAt(200.0), 296.0, 1e-9);
 }
 
 }  // namespace

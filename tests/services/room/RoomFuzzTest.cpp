@@ -1,9 +1,11 @@
-// Random and mutated packets into the packet decoder and the server core, bounded in time
-// (ROOM_FUZZ_SECONDS, default 2 s in all).
+// Random and mutated packets into the packet decoder and the server core: a fixed number of
+// rounds from a fixed seed, so every run covers the same inputs (ROOM_FUZZ_ROUNDS and
+// ROOM_FUZZ_SEED change them for a longer hunt; a failure prints the seed it ran from).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "engine/core/Log.h"
@@ -17,10 +19,15 @@ namespace {
 
 using namespace engine::net;
 
-double FuzzSeconds() {
-    const char* s = std::getenv("ROOM_FUZZ_SECONDS");
-    double v = s ? std::atof(s) : 2.0;
-    return v > 0 ? v : 2.0;
+int FuzzRounds(int fallback) {
+    const char* s = std::getenv("ROOM_FUZZ_ROUNDS");
+    int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : fallback;
+}
+
+std::uint32_t FuzzSeed(std::uint32_t fallback) {
+    const char* s = std::getenv("ROOM_FUZZ_SEED");
+    return s && *s ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : fallback;
 }
 
 // Well-formed requests of every kind, the seeds that mutations start from.
@@ -123,13 +130,139 @@ std::vector<std::uint8_t> Mutate(std::mt19937& rng, const std::vector<std::vecto
     }
 }
 
+// Each malformed packet is refused for its own reason, and the value just inside each limit
+// is taken: a reader that checked the wrong bound, or none, fails a row here.
+TEST(RoomFuzzTest, DecoderRefusesMalformedPacketsWithTheirReason) {
+    using Bytes = std::vector<std::uint8_t>;
+    // [op 1, four texts]: the last one of `last` bytes, the others as long as a text may be.
+    auto texts = [](std::size_t full, std::size_t last) {
+        Bytes p = {0x95, 0x01};
+        for (std::size_t n : {full, full, full, last}) {
+            p.insert(p.end(), {0xdb, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+            p.resize(p.size() + n, 'a');
+        }
+        return p;
+    };
+    auto nested = [](int depth) {  // [op 1, [[[...]]]] with `depth` arrays inside the packet
+        Bytes p = {0x92, 0x01};
+        for (int i = 0; i < depth; ++i) p.push_back(i + 1 < depth ? 0x91 : 0x90);
+        return p;
+    };
+    struct Row {
+        const char* what;
+        Bytes packet;
+        const char* reason;  // null: decodes
+    };
+    const WireLimits limits;
+    const Row rows[] = {
+        {"empty", {}, "empty packet"},
+        // 2 + 4 x 5 bytes of framing, three texts at the text limit and the rest in the fourth.
+        {"at the size limit", texts(limits.max_text, limits.max_packet_bytes - 22 - 3 * limits.max_text), nullptr},
+        {"one byte over the size limit",
+         texts(limits.max_text, limits.max_packet_bytes - 21 - 3 * limits.max_text),
+         "packet of 32769 bytes is too big"},
+        {"a number cut short", {0x92, 0x01, 0xcd, 0x01}, "malformed packet: truncated"},
+        {"an array one item short", {0x93, 0x01, 0xa1, 'x'}, "malformed packet: truncated"},
+        {"text longer than the packet", {0x92, 0x01, 0xa5, 'a', 'b'}, "malformed packet: truncated"},
+        {"array claiming more items than bytes", {0x92, 0x01, 0xdd, 0xff, 0xff, 0xff, 0xff},
+         "malformed packet: container longer than the packet"},
+        {"map claiming more entries than bytes", {0x92, 0x01, 0xdf, 0x7f, 0xff, 0xff, 0xff},
+         "malformed packet: container longer than the packet"},
+        {"nesting at the limit", nested(3), nullptr},
+        {"nesting too deep", nested(5), "malformed packet: nested too deep"},
+        {"reserved byte", {0x92, 0x01, 0xc1}, "malformed packet: reserved byte"},
+        {"trailing bytes", {0x91, 0x01, 0x00}, "trailing bytes after the packet"},
+        {"not an array", {0x01}, "packet is not an array"},
+        {"empty array", {0x90}, "packet is not an array"},
+        {"op is text", {0x91, 0xa1, 'x'}, "packet has no op"},
+        {"op 255", {0x91, 0xcc, 0xff}, nullptr},
+        {"op 256", {0x91, 0xcd, 0x01, 0x00}, "packet has no op"},
+        {"negative op", {0x91, 0xff}, "packet has no op"},
+    };
+    for (const Row& r : rows) {
+        std::string error;
+        auto reader = WireReader::Decode(r.packet.data(), r.packet.size(), limits, &error);
+        if (!r.reason) {
+            EXPECT_TRUE(reader) << r.what << ": " << error;
+        } else {
+            EXPECT_FALSE(reader) << r.what;
+            EXPECT_NE(error.find(r.reason), std::string::npos) << r.what << ": " << error;
+        }
+    }
+}
+
+// The field readers refuse a value for its reason, right at the limit's edge; text limits
+// count bytes, so two-byte letters reach them at half the count.
+TEST(RoomFuzzTest, FieldReadersRefuseValuesPastTheirLimitWithTheirReason) {
+    std::string a32;  // 32 two-byte letters: 64 bytes
+    for (int i = 0; i < 32; ++i) a32 += "\u0639";
+    struct Row {
+        const char* what;
+        std::function<void(WireWriter&)> write;
+        std::function<void(WireReader&)> read;
+        const char* reason;  // null: read
+        std::uint32_t fields = 1;
+    };
+    const WireLimits limits;
+    auto texts = [](std::size_t n) { return std::string(n, 'n'); };
+    auto values = [](std::size_t n) { return ValueList(n, NetValue(1)); };
+    const Row rows[] = {
+        {"name at 64 bytes", [&](WireWriter& w) { w.Text(texts(64)); }, [](WireReader& r) { r.Text(64); }, nullptr},
+        {"name at 65 bytes", [&](WireWriter& w) { w.Text(texts(65)); }, [](WireReader& r) { r.Text(64); },
+         "text of 65 bytes is too long"},
+        {"32 two-byte letters", [&](WireWriter& w) { w.Text(a32); }, [](WireReader& r) { r.Text(64); }, nullptr},
+        {"33 two-byte letters", [&](WireWriter& w) { w.Text(a32 + "\u0639"); }, [](WireReader& r) { r.Text(64); },
+         "text of 66 bytes is too long"},
+        {"int at the top", [](WireWriter& w) { w.Int(100); }, [](WireReader& r) { r.Int(0, 100); }, nullptr},
+        {"int one over", [](WireWriter& w) { w.Int(101); }, [](WireReader& r) { r.Int(0, 100); },
+         "integer 101 out of range"},
+        {"int at the bottom", [](WireWriter& w) { w.Int(0); }, [](WireReader& r) { r.Int(0, 100); }, nullptr},
+        {"int one under", [](WireWriter& w) { w.Int(-1); }, [](WireReader& r) { r.Int(0, 100); },
+         "integer -1 out of range"},
+        {"values at the count", [&](WireWriter& w) { w.Values(values(limits.max_values)); },
+         [&](WireReader& r) { r.Values(limits.max_values); }, nullptr},
+        {"values one over", [&](WireWriter& w) { w.Values(values(limits.max_values + 1)); },
+         [&](WireReader& r) { r.Values(limits.max_values); }, "too many values"},
+        {"infinite number", [](WireWriter& w) { w.Double(std::numeric_limits<double>::infinity()); },
+         [](WireReader& r) { r.Double(); }, "non-finite number"},
+        {"not a number", [](WireWriter& w) { w.Double(std::numeric_limits<double>::quiet_NaN()); },
+         [](WireReader& r) { r.Double(); }, "non-finite number"},
+        {"text where an int goes", [](WireWriter& w) { w.Text("7"); }, [](WireReader& r) { r.Int(0, 9); },
+         "integer expected"},
+        {"a field missing", [](WireWriter&) {}, [](WireReader& r) { r.Bool(); }, "missing field", 0},
+        {"a field left over", [](WireWriter& w) { w.Bool(true).Bool(false); },
+         [](WireReader& r) {
+             r.Bool();
+             r.ExpectEnd();
+         },
+         "unexpected extra fields", 2},
+    };
+    for (const Row& row : rows) {
+        WireWriter w(RoomOp::Rpc, row.fields);
+        row.write(w);
+        std::string error;
+        auto reader = WireReader::Decode(reinterpret_cast<const std::uint8_t*>(w.data()), w.size(), limits, &error);
+        ASSERT_TRUE(reader) << row.what << ": " << error;
+        std::string why;
+        try {
+            row.read(*reader);
+        } catch (const WireError& e) {
+            why = e.what();
+        }
+        if (!row.reason) EXPECT_EQ(why, "") << row.what;
+        else EXPECT_NE(why.find(row.reason), std::string::npos) << row.what << ": " << why;
+    }
+}
+
 TEST(RoomFuzzTest, DecoderSurvivesRandomInput) {
-    std::mt19937 rng(1234);
+    const std::uint32_t seed = FuzzSeed(1234);
+    SCOPED_TRACE("ROOM_FUZZ_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     auto seeds = Seeds();
     WireLimits limits;
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(FuzzSeconds() / 2);
     int decoded = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (int round = FuzzRounds(200); round > 0; --round) {
         for (int i = 0; i < 1000; ++i) {
             auto p = Mutate(rng, seeds);
             std::string error;
@@ -190,11 +323,12 @@ TEST(RoomFuzzTest, ServerCoreKeepsServingOthersUnderGarbage) {
     for (roomsvc::ConnId id = 10; id < 14; ++id) hello(id, "fuzz");
     core.OnReceive(10, 0, seeds[2].data(), seeds[2].size(), 0);
 
-    std::mt19937 rng(99);
+    const std::uint32_t seed = FuzzSeed(99);
+    SCOPED_TRACE("ROOM_FUZZ_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     double now = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(FuzzSeconds() / 2);
     std::uint64_t sent = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (int round = FuzzRounds(200); round > 0; --round) {
         for (int i = 0; i < 500; ++i) {
             auto p = Mutate(rng, seeds);
             roomsvc::ConnId id = 10 + rng() % 4;

@@ -1,6 +1,8 @@
 // Several clients in one process against an in-process room server on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/core/Log.h"
 #include "tests/services/room/RoomTestSupport.h"
 
@@ -161,7 +163,13 @@ TEST_F(RoomServiceTest, MasterHandOverAndRefusedTakeOver) {
     // Nor may anyone but the master hand the role to a third player.
     c.client.SetMasterClient(2);
     ASSERT_TRUE(PumpUntil([&] { return logs.Contains("may not make actor 2 the master"); }));
-    PumpFor(0.1);
+    // A marker from the same sender: once everyone has it, any switch the refusals caused has arrived.
+    c.client.SetLocalPlayerProperties({{"mk", 1}});
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto* p : {&a, &b, &d})
+            if (!p->client.player(3) || p->client.player(3)->custom_properties.count("mk") == 0) return false;
+        return true;
+    }));
     EXPECT_EQ(server_->stats().rooms, 1);
     for (auto* p : {&a, &b, &c, &d}) EXPECT_EQ(p->client.master_client()->actor_number, 1);
 
@@ -228,7 +236,8 @@ TEST_F(RoomServiceTest, TypedPropertiesRoundTripAndNullDeletes) {
     EXPECT_EQ(a.client.player(2)->custom_properties.at("pSB").as_int(), 5);
     b.client.SetPlayerProperties(1, {{"pSB", 9}});
     ASSERT_TRUE(PumpUntil([&] { return logs.Contains("may not set the properties of actor 1"); }));
-    PumpFor(0.05);
+    b.client.SetLocalPlayerProperties({{"mk", 1}});  // a marker behind the refused change
+    ASSERT_TRUE(PumpUntil([&] { return a.client.player(2)->custom_properties.count("mk") == 1; }));
     EXPECT_EQ(a.client.local_player()->custom_properties.count("pSB"), 0u);
     b.client.SetLocalPlayerProperties({{"pSB", nullptr}});
     ASSERT_TRUE(PumpUntil([&] { return a.client.player(2)->custom_properties.count("pSB") == 0; }));
@@ -238,7 +247,11 @@ TEST_F(RoomServiceTest, TypedPropertiesRoundTripAndNullDeletes) {
     ASSERT_TRUE(PumpUntil([&] { return b.client.player(1)->custom_properties.count("pI") == 1; }));
     a.client.RemoveLocalPlayerPropertyLocally("pI");
     EXPECT_EQ(a.client.local_player()->custom_properties.count("pI"), 0u);
-    PumpFor(0.05);
+    a.client.SetLocalPlayerProperties({{"mk", 2}});  // a marker: anything sent before it is there
+    ASSERT_TRUE(PumpUntil([&] {
+        auto it = b.client.player(1)->custom_properties.find("mk");
+        return it != b.client.player(1)->custom_properties.end() && it->second.as_int() == 2;
+    }));
     EXPECT_EQ(b.client.player(1)->custom_properties.count("pI"), 1u);
 }
 
@@ -292,7 +305,10 @@ TEST_F(RoomServiceTest, RemoteCallsCarryTheSenderAndBufferedOnesReplayInOrder) {
     ASSERT_TRUE(PumpUntil([&] { return c.client.is_connected_and_ready(); }));
     c.client.JoinRoom("r");
     ASSERT_TRUE(PumpUntil([&] { return c.client.in_room(); }));
-    PumpFor(0.1);
+    // A marker of c's own: a replay of the calls would have reached c before it.
+    const int propsBefore = c.Count("roomprops");
+    c.client.SetRoomProperties({{"mk", 1}});
+    ASSERT_TRUE(PumpUntil([&] { return c.Count("roomprops") > propsBefore; }));
     EXPECT_EQ(got_c, 0);
 }
 
@@ -388,7 +404,10 @@ TEST_F(RoomServiceTest, NetworkedObjectStreamsReachOthersAndDieWithTheirOwner) {
     EXPECT_EQ(b.client.Instantiate("../secrets", {}, {}), nullptr);
 }
 
+// Real clocks over real loopback: a timing run, under the "load" label (ServerClockTest checks
+// the clock itself with samples fed by hand).
 TEST_F(RoomServiceTest, ClockAgreesAcrossClients) {
+    if (!std::getenv("CARGAME_REAL_TIME")) GTEST_SKIP() << "real-time run: ctest -L load";
     Peer& a = InRoom("a", "r");
     Peer& b = Joiner("b", "r");
     Peer& c = Joiner("c", "r");
