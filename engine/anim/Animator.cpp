@@ -60,12 +60,15 @@ void Animator::AddParameter(std::string name, AnimatorControllerParameterType ty
 }
 
 bool Animator::HasParameter(int id) const {
+    if (NeedsBuild()) const_cast<Animator*>(this)->EnsureBuilt();
     for (const auto& p : parameters)
         if (StringToHash(p.name) == id) return true;
     return false;
 }
 
 Animator::Value* Animator::Find(int id, AnimatorControllerParameterType type, std::string_view name) const {
+    // The controller's parameters count from the first touch, before the first step.
+    if (NeedsBuild()) const_cast<Animator*>(this)->EnsureBuilt();
     if (built_ != parameters.size()) {
         for (const auto& p : parameters) {
             int pid = StringToHash(p.name);
@@ -155,11 +158,6 @@ bool Animator::ConsumeTrigger(int id) {
     if (!v || !v->b) return false;
     v->b = false;
     return true;
-}
-
-void Animator::Rebind() {
-    values_.clear();
-    built_ = 0;
 }
 
 }  // namespace engine

@@ -22,6 +22,7 @@ struct ResourceState {
     std::map<std::type_index, Resources::RawLoader> loaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
     std::map<std::string, Ref<GameObject>> prefabs;
+    std::vector<std::function<GameObject*(const std::string&)>> prefabSources;
 };
 
 ResourceState& R() {
@@ -151,7 +152,15 @@ GameObject* Resources::LoadPrefab(std::string_view path) {
     if (auto it = r.prefabs.find(key); it != r.prefabs.end() && it->second) return it->second.get();
     std::string file = key + ".prefab.json";
     auto text = ReadText(file);
-    if (!text) return nullptr;
+    if (!text) {
+        if (!IsSafePath(key)) return nullptr;
+        for (const auto& source : r.prefabSources)
+            if (GameObject* go = source(key)) {
+                r.prefabs[key] = go;
+                return go;
+            }
+        return nullptr;
+    }
     ReadContext ctx(file);
     Json j = Json::parse(*text, nullptr, false);
     if (j.is_discarded()) {
@@ -169,6 +178,10 @@ GameObject* Resources::LoadPrefab(std::string_view path) {
         r.prefabs[key] = go;
     }
     return go;
+}
+
+void Resources::RegisterPrefabSource(std::function<GameObject*(const std::string&)> source) {
+    R().prefabSources.push_back(std::move(source));
 }
 
 void Resources::UnloadUnusedAssets() {

@@ -34,7 +34,11 @@ public:
     template <class T>
     static std::shared_ptr<T> Load(std::string_view path);
     // The prefab's template tree (never active; Instantiate copies it). Null when missing.
+    // content/<path>.prefab.json first, then the registered prefab sources (model files).
     static GameObject* LoadPrefab(std::string_view path);
+    // Another kind of file that reads as a prefab: given the path, a template tree in the
+    // hidden scene, or null when the source has no such file.
+    static void RegisterPrefabSource(std::function<GameObject*(const std::string& path)> source);
 
     // A loader for a type: given the resource path, make the asset or answer null.
     template <class T>

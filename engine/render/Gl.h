@@ -42,6 +42,12 @@ namespace engine::gl {
     X(PFNGLBINDBUFFERPROC, BindBuffer)                             \
     X(PFNGLBUFFERDATAPROC, BufferData)                             \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                       \
+    X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                     \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                     \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                           \
+    X(PFNGLTRANSFORMFEEDBACKVARYINGSPROC, TransformFeedbackVaryings) \
+    X(PFNGLBEGINTRANSFORMFEEDBACKPROC, BeginTransformFeedback)     \
+    X(PFNGLENDTRANSFORMFEEDBACKPROC, EndTransformFeedback)         \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                   \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)             \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                   \

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <map>
-#include <sstream>
-#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/render/Gl.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/Model.h"
 #include "engine/render/Primitives.h"
 
 namespace engine {
@@ -22,6 +20,8 @@ Mesh::Mesh(const Mesh& o)
       uv(o.uv),
       uv2(o.uv2),
       colors(o.colors),
+      boneWeights(o.boneWeights),
+      bindposes(o.bindposes),
       subMeshes_(o.subMeshes_),
       bounds_(o.bounds_),
       placeholder_(o.placeholder_) {}
@@ -154,6 +154,8 @@ void Mesh::Clear(bool) {
     uv.clear();
     uv2.clear();
     colors.clear();
+    boneWeights.clear();
+    bindposes.clear();
     subMeshes_.assign(1, {});
     bounds_ = Bounds();
     ++version_;
@@ -215,108 +217,6 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& parts, bool merge, 
     ++version_;
 }
 
-bool Mesh::ParseObj(const std::string& text, std::string& error) {
-    std::vector<Vector3> pos, nrm;
-    std::vector<Vector2> tex;
-    Mesh out;
-    out.subMeshes_.clear();
-    std::map<std::tuple<int, int, int>, std::uint32_t> seen;
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    auto resolve = [](long idx, size_t count) -> long {
-        if (idx < 0) return static_cast<long>(count) + idx;
-        return idx - 1;
-    };
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::istringstream ls(line);
-        std::string tag;
-        if (!(ls >> tag) || tag[0] == '#') continue;
-        auto bad = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNo) + ": " + why;
-            return false;
-        };
-        if (tag == "v" || tag == "vn") {
-            Vector3 v;
-            if (!(ls >> v.x >> v.y >> v.z) || !std::isfinite(v.x) || !std::isfinite(v.y) ||
-                !std::isfinite(v.z))
-                return bad("expected three numbers");
-            // Files are right-handed; our world is left-handed: mirror x.
-            v.x = -v.x;
-            (tag == "v" ? pos : nrm).push_back(v);
-        } else if (tag == "vt") {
-            Vector2 t;
-            if (!(ls >> t.x >> t.y)) return bad("expected two numbers");
-            tex.push_back(t);
-        } else if (tag == "usemtl" || tag == "g" || tag == "o") {
-            if (tag == "usemtl" && (out.subMeshes_.empty() || !out.subMeshes_.back().empty()))
-                out.subMeshes_.emplace_back();
-        } else if (tag == "f") {
-            if (out.subMeshes_.empty()) out.subMeshes_.emplace_back();
-            std::vector<std::uint32_t> face;
-            std::string corner;
-            while (ls >> corner) {
-                long vi = 0, ti = 0, ni = 0;
-                int field = 0;
-                std::string part;
-                std::istringstream cs(corner);
-                long* slots[3] = {&vi, &ti, &ni};
-                while (std::getline(cs, part, '/')) {
-                    if (field > 2) return bad("bad face corner \"" + corner + "\"");
-                    if (!part.empty()) {
-                        char* end = nullptr;
-                        *slots[field] = std::strtol(part.c_str(), &end, 10);
-                        if (*end != 0) return bad("bad face corner \"" + corner + "\"");
-                    }
-                    ++field;
-                }
-                long v = resolve(vi, pos.size());
-                long t = ti ? resolve(ti, tex.size()) : -1;
-                long n = ni ? resolve(ni, nrm.size()) : -1;
-                if (vi == 0 || v < 0 || v >= static_cast<long>(pos.size()) ||
-                    (ti && (t < 0 || t >= static_cast<long>(tex.size()))) ||
-                    (ni && (n < 0 || n >= static_cast<long>(nrm.size()))))
-                    return bad("face index out of range");
-                auto key = std::make_tuple(static_cast<int>(v), static_cast<int>(t), static_cast<int>(n));
-                auto it = seen.find(key);
-                if (it == seen.end()) {
-                    auto idx = static_cast<std::uint32_t>(out.vertices.size());
-                    out.vertices.push_back(pos[static_cast<size_t>(v)]);
-                    out.uv.push_back(t >= 0 ? tex[static_cast<size_t>(t)] : Vector2::zero());
-                    out.normals.push_back(n >= 0 ? nrm[static_cast<size_t>(n)] : Vector3::zero());
-                    it = seen.emplace(key, idx).first;
-                }
-                face.push_back(it->second);
-            }
-            if (face.size() < 3) return bad("a face needs three corners");
-            // Mirroring x flips the winding: reverse it back (fan triangulation).
-            for (size_t i = 1; i + 1 < face.size(); ++i) {
-                out.subMeshes_.back().push_back(face[0]);
-                out.subMeshes_.back().push_back(face[i + 1]);
-                out.subMeshes_.back().push_back(face[i]);
-            }
-        }
-    }
-    if (out.vertices.empty()) {
-        error = "no vertices";
-        return false;
-    }
-    if (out.subMeshes_.empty()) out.subMeshes_.emplace_back();
-    vertices = std::move(out.vertices);
-    uv = std::move(out.uv);
-    subMeshes_ = std::move(out.subMeshes_);
-    bool hadNormals = !nrm.empty();
-    normals = std::move(out.normals);
-    tangents.clear();
-    uv2.clear();
-    colors.clear();
-    if (!hadNormals) RecalculateNormals();
-    RecalculateBounds();
-    ++version_;
-    return true;
-}
-
 std::shared_ptr<Mesh> Mesh::Placeholder(const std::string& path) {
     // A copy: the shared box itself must stay a plain box.
     auto m = std::make_shared<Mesh>(*Primitives::Box());
@@ -326,23 +226,10 @@ std::shared_ptr<Mesh> Mesh::Placeholder(const std::string& path) {
     return m;
 }
 
-std::shared_ptr<Mesh> Mesh::LoadFromContent(const std::string& path) {
-    auto text = Resources::ReadText(path + ".obj");
-    if (!text) return nullptr;
-    auto m = std::make_shared<Mesh>();
-    std::string error;
-    if (!m->ParseObj(*text, error)) {
-        Log::Error("[Mesh] cannot read \"" + path + ".obj\": " + error + "; drawing a placeholder");
-        return Placeholder(path);
-    }
-    m->path = path;
-    auto slash = path.find_last_of('/');
-    m->name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return m;
-}
+std::shared_ptr<Mesh> Mesh::LoadFromContent(const std::string& path) { return Model::LoadMesh(path); }
 
 std::shared_ptr<Mesh> Mesh::LoadOrPlaceholder(const std::string& path) {
-    if (!Resources::IsSafePath(path) || !Resources::Find(path + ".obj")) {
+    if (!Resources::IsSafePath(path) || !Model::Exists(path)) {
         // Built-in primitives are addressable by name from content files.
         if (auto prim = Primitives::ByName(path)) return prim;
         Log::Error("[Mesh] no mesh \"" + path + "\" under content/; drawing a placeholder");
@@ -374,6 +261,8 @@ struct GpuVertex {
     float uv2[2];
     std::uint8_t color[4];
 };
+// The GPU skinning pass writes this layout field for field: change both together.
+static_assert(sizeof(GpuVertex) == Mesh::kGpuVertexBytes);
 }  // namespace
 
 bool Mesh::Bind() {

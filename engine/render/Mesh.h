@@ -22,6 +22,12 @@ namespace engine {
 
 class Mesh;
 
+// Up to four bones moving a vertex, with weights that add up to 1 (unused slots weigh 0).
+struct BoneWeight {
+    int boneIndex[4] = {0, 0, 0, 0};
+    float weight[4] = {0, 0, 0, 0};
+};
+
 // One part of a mesh combine.
 struct CombineInstance {
     std::shared_ptr<Mesh> mesh;
@@ -45,6 +51,10 @@ public:
     std::vector<Vector2> uv;
     std::vector<Vector2> uv2;
     std::vector<Color> colors;
+    // Skinning: per-vertex bones (empty or as long as `vertices`) and, per bone, the matrix from
+    // the mesh's space into the bone's space in the bind pose.
+    std::vector<BoneWeight> boneWeights;
+    std::vector<Matrix4x4> bindposes;
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }
     int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
@@ -81,19 +91,23 @@ public:
     void CombineMeshes(const std::vector<CombineInstance>& parts, bool mergeSubMeshes = true,
                        bool useMatrices = true);
 
-    // content/<path>.obj (Wavefront: v, vt, vn, f, usemtl starts a sub-mesh). A missing file
-    // reads as null; a broken one logs one error and gives the placeholder (a unit box).
+    // A mesh of a model file (see Model): "Cars/Rim" is the first mesh of content/Cars/Rim.glb
+    // (or .gltf), "Tire#Side" the mesh named "Side" (or the mesh of the node named "Side"). A
+    // missing file reads as null; a broken one logs one error and gives the placeholder (a
+    // unit box).
     static std::shared_ptr<Mesh> LoadFromContent(const std::string& path);
     // For references from content files: missing or broken gives one error and the placeholder.
     static std::shared_ptr<Mesh> LoadOrPlaceholder(const std::string& path);
-    // Parses OBJ text; false with `error` set when malformed.
-    bool ParseObj(const std::string& text, std::string& error);
     static std::shared_ptr<Mesh> Placeholder(const std::string& path = "");
 
     // GPU side (renderer only): binds the vertex array, uploading when changed. False headless.
     bool Bind();
     // Byte offset and count of a sub-mesh in the uploaded index buffer.
     std::uint32_t SubMeshOffset(int subMesh) const;
+    // The GL vertex buffer made by Bind (0 before); GPU skinning writes posed vertices into it,
+    // in the layout Bind uploads: position, normal, tangent, uv, uv2 (floats), RGBA8 colour.
+    std::uint32_t vertexBuffer() const { return vbo_; }
+    static constexpr int kGpuVertexBytes = 60;
 
 private:
     std::vector<std::vector<std::uint32_t>> subMeshes_{{}};

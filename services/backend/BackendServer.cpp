@@ -1,5 +1,7 @@
 #include "services/backend/BackendServer.h"
 
+#include <thread>
+
 #include <httplib.h>
 
 #include <sys/socket.h>
@@ -148,6 +150,9 @@ bool BackendServer::Start() {
     if (listenSocket >= 0) ::listen(listenSocket, 1024);
     running_ = true;
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // stop() does nothing until the listener runs: a Stop() that came first would leave the
+    // thread blocked in accept for ever.
+    while (!http_->is_running()) std::this_thread::yield();
     Log::Info("[BackendServer] serving on " + url());
     return true;
 }

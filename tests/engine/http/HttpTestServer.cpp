@@ -133,6 +133,8 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
     impl_->port = server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) throw std::runtime_error("test HTTP server: no free loopback port");
     impl_->thread = std::thread([&server] { server.listen_after_bind(); });
+    // stop() does nothing until the listener runs: a Stop() that came first would hang the join.
+    while (!server.is_running()) std::this_thread::yield();
 }
 
 HttpTestServer::~HttpTestServer() {

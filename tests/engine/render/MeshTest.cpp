@@ -6,6 +6,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ModelWriter.h"
 #include "engine/render/Primitives.h"
 
 using engine::Mesh;
@@ -118,18 +119,27 @@ TEST_F(MeshTest, PrimitivesFaceOutwardWithClockwiseFronts) {
     EXPECT_NE(go->GetComponent<engine::MeshRenderer>(), nullptr);
 }
 
-TEST_F(MeshTest, ObjFilesLoadAndBadOnesGiveOneErrorAndAPlaceholder) {
+TEST_F(MeshTest, ModelFilesLoadAndBadOnesGiveOneErrorAndAPlaceholder) {
     ContentDir content;
-    content.Write("Meshes/Tri.obj",
-                  "# a triangle\nv 0 0 0\nv 0 1 0\nv 1 0 0\nvt 0 0\nvt 0 1\nvt 1 0\nf 1/1 2/2 3/3\n");
-    content.Write("Meshes/Broken.obj", "v 0 0 0\nv 0 1 0\nf 1 2 9\n");
-    content.Write("Meshes/Garbage.obj", "\x89PNG\x01\x02 not a mesh");
+    {
+        engine::ModelWriter w;
+        Mesh m;
+        m.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+        m.uv = {{0, 0}, {0, 1}, {1, 0}};
+        m.SetTriangles({0, 1, 2}, 0);
+        w.AddNode("Tri", -1, {}, engine::Quaternion::identity(), Vector3::one(), w.AddMesh(m));
+        auto glb = w.ToGlb();
+        std::string bytes(glb.begin(), glb.end());
+        content.Write("Meshes/Tri.glb", bytes);
+        content.Write("Meshes/Broken.glb", bytes.substr(0, bytes.size() - 7));
+    }
+    content.Write("Meshes/Garbage.gltf", "\x89PNG\x01\x02 not a mesh");
     auto tri = engine::Resources::Load<Mesh>("Meshes/Tri");
     ASSERT_NE(tri, nullptr);
     EXPECT_EQ(tri->vertexCount(), 3);
     EXPECT_FALSE(tri->isPlaceholder());
-    EXPECT_EQ(tri->vertices[2], Vector3(-1, 0, 0));  // mirrored into our left-handed space
-    ASSERT_EQ(tri->normals.size(), 3u);
+    EXPECT_EQ(tri->vertices[2], Vector3(1, 0, 0));  // as written: the file's mirror undone
+    ASSERT_EQ(tri->normals.size(), 3u);  // made when the file has none
 
     engine::LogCapture logs;
     EXPECT_EQ(engine::Resources::Load<Mesh>("Meshes/Missing"), nullptr);  // callers may probe
