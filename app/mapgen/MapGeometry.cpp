@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/render/Mesh.h"
+#include "engine/render/ModelWriter.h"
+
 namespace mapgen {
 
 namespace {
@@ -168,35 +171,36 @@ bool WriteFileIfChanged(const std::filesystem::path& file, const std::string& by
     return true;
 }
 
-// Files are right-handed (the loader mirrors x back and reverses the winding).
+// A glTF 2.0 binary model with one mesh, one sub-mesh per material part (the scene's renderer
+// names the materials in the same order).
 bool WriteRenderMesh(const std::filesystem::path& base, const std::map<std::string, MapGeometry::RenderPart>& parts,
                      std::string& error) {
-    std::string out = "# generated map mesh\n";
-    std::size_t offset = 0;
+    engine::Mesh mesh;
+    mesh.set_subMeshCount(static_cast<int>(parts.size()));
+    std::vector<std::vector<std::uint32_t>> subMeshes;
     for (const auto& [material, part] : parts) {
+        const auto offset = static_cast<std::uint32_t>(mesh.vertices.size());
         for (std::size_t i = 0; i < part.positions.size(); i += 3) {
-            Line3(out, "v", &part.positions[i]);
-            Line3(out, "vn", &part.normals[i]);
-            out += "vt ";
-            Num(out, part.uvs[i / 3 * 2]);
-            out += ' ';
-            Num(out, part.uvs[i / 3 * 2 + 1]);
-            out += '\n';
+            mesh.vertices.emplace_back(part.positions[i], part.positions[i + 1], part.positions[i + 2]);
+            mesh.normals.emplace_back(part.normals[i], part.normals[i + 1], part.normals[i + 2]);
+            mesh.uv.emplace_back(part.uvs[i / 3 * 2], part.uvs[i / 3 * 2 + 1]);
         }
-        out += "usemtl " + material + "\n";
-        for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
-            out += 'f';
-            for (std::uint32_t k : {part.indices[i], part.indices[i + 2], part.indices[i + 1]}) {
-                std::string n = std::to_string(offset + k + 1);
-                out += ' ' + n + '/' + n + '/' + n;
-            }
-            out += '\n';
-        }
-        offset += part.positions.size() / 3;
+        std::vector<std::uint32_t> tris;
+        tris.reserve(part.indices.size());
+        for (std::uint32_t k : part.indices) tris.push_back(offset + k);
+        subMeshes.push_back(std::move(tris));
     }
-    return WriteFileIfChanged(base.string() + ".obj", out, error);
+    for (std::size_t k = 0; k < subMeshes.size(); ++k) mesh.SetTriangles(std::move(subMeshes[k]), static_cast<int>(k));
+    engine::ModelWriter writer;
+    const int m = writer.AddMesh(mesh);
+    writer.AddNode(base.filename().string(), -1, engine::Vector3::zero(), engine::Quaternion::identity(),
+                   engine::Vector3::one(), m);
+    const auto bytes = writer.ToGlb();
+    return WriteFileIfChanged(base.string() + ".glb", std::string(bytes.begin(), bytes.end()), error);
 }
 
+// Collider triangles in Wavefront text, read by the physics mesh reader (right-handed like
+// the model files: x mirrored, winding reversed).
 bool WriteColliderMesh(const std::filesystem::path& base, const MapGeometry::ColliderPart& part, std::string& error) {
     std::string out = "# generated map collider\n";
     for (std::size_t i = 0; i < part.positions.size(); i += 3) Line3(out, "v", &part.positions[i]);

@@ -83,8 +83,8 @@ private:
     std::map<std::pair<int, int>, Chunk> chunks_;
 };
 
-// The one place map meshes are written: today Wavefront text (what the engine's mesh loader
-// reads), `<base>.obj`. False with `error` set when the file cannot be written.
+// The one place map meshes are written: render meshes as glTF 2.0 binaries (`<base>.glb`),
+// collider triangles as `<base>.obj`. False with `error` set when a file cannot be written.
 bool WriteRenderMesh(const std::filesystem::path& base, const std::map<std::string, MapGeometry::RenderPart>& parts,
                      std::string& error);
 bool WriteColliderMesh(const std::filesystem::path& base, const MapGeometry::ColliderPart& part, std::string& error);
