@@ -44,6 +44,7 @@ void Declare(CLI::App& app, CommandLine::Options& o) {
     app.add_option("--backend", o.backend, "the backend at this URL (http://HOST:PORT) instead of the settings' one")->check(kNotEmpty);
     app.add_option("--seconds", o.seconds, "how long a drive runs")->check(Within(0.0, 36000.0, false))->each([&o](const std::string&) { o.secondsGiven = true; });
     app.add_option("--script", o.script, "play the timed steps of this JSON file (presses, typing, dumps, ...)")->check(kNotEmpty);
+    app.add_option("--platform", o.platform, "act as this platform: LinuxPlayer, Android, IPhonePlayer or Headless")->check(CLI::IsMember({"LinuxPlayer", "Android", "IPhonePlayer", "Headless"}, CLI::ignore_case));
     // clang-format on
 }
 

@@ -25,6 +25,7 @@ public:
         std::string roomServer;  // HOST:PORT
         std::string backend;     // http://HOST:PORT
         std::string script;
+        std::string platform;  // act as this platform (tests of phone-only behaviour)
     };
 
     // Returned by Parse when the program should go on and run.

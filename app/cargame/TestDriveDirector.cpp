@@ -22,6 +22,7 @@
 #include "game/TorvaCarController/Cameras/TorvaCarCamera.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/TorvaCarController/Scripts/TorvaCarTruckTrailer.h"
+#include "game/VehicleController/CarController.h"
 
 using engine::Input;
 using engine::KeyCode;
@@ -133,6 +134,9 @@ void TestDriveDirector::OnDestroy() {
 
 void TestDriveDirector::FindCar() {
     car_ = FindPlayerCar();
+    // The test drive feeds the car itself: the player-car wrapper's own reading stands aside.
+    if (TorvaCarControllerV* car = car_.get())
+        if (auto* wrapper = car->GetComponent<XQ::VehicleController::CarController>()) wrapper->OverrideInputs = true;
 }
 
 void TestDriveDirector::SetUpCamera() {

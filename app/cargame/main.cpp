@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     Options o;
     if (const int code = CommandLine::Parse(argc, argv, o, std::cout, std::cerr); code != CommandLine::kRun)
         return code;
+    if (!o.platform.empty()) engine::Application::set_platformOverride(engine::ParsePlatform(o.platform));
     TestDriveScriptSteps::Register();
     RoomScriptSteps::Register();
     if (!o.script.empty()) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/MainThread.h"
+#include "engine/core/Task.h"
 
 namespace engine::backend {
 
@@ -43,6 +44,21 @@ void Complete(const TaskCallback<T>& done, Deliver deliver, TaskResult<T> result
     } else {
         engine::MainThread::Post([done, result = std::move(result)] { done(result); });
     }
+}
+
+// A call that reports through a TaskCallback, as an awaitable task: completed on the main
+// thread with the value, failed with the call's error text, cancelled when the call was. The
+// call must deliver on the main thread (Deliver::MainThread, the default).
+//   auto user = co_await backend::AsTask<User>([&](auto done) { auth.SignInAnonymously(done); });
+template <class T>
+engine::Task<T> AsTask(const std::function<void(TaskCallback<T>)>& start) {
+    engine::Task<T> task;
+    start([task](const TaskResult<T>& r) {
+        if (r.completed()) task.SetResult(r.value);
+        else if (r.cancelled()) task.Cancel();
+        else task.SetError(r.error);
+    });
+    return task;
 }
 
 }  // namespace engine::backend

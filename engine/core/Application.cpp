@@ -1,5 +1,7 @@
 #include "engine/core/Application.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +13,7 @@ struct AppState {
     bool quitting = false;
     int exitCode = 0;
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+    std::optional<RuntimePlatform> platformOverride;
     std::string version = "1.0.0";
     std::string identifier = "com.xq.cargame";
 };
@@ -32,9 +35,33 @@ void Application::Quit(int exitCode) {
 bool Application::quitRequested() { return A().quitRequested; }
 int Application::exitCode() { return A().exitCode; }
 bool Application::isQuitting() { return A().quitting; }
-bool Application::isMobilePlatform() { return A().platform == RuntimePlatform::Android; }
-RuntimePlatform Application::platform() { return A().platform; }
+bool Application::isMobilePlatform() {
+    auto p = platform();
+    return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
+}
+RuntimePlatform Application::platform() { return A().platformOverride.value_or(A().platform); }
 void Application::set_platform(RuntimePlatform p) { A().platform = p; }
+void Application::set_platformOverride(std::optional<RuntimePlatform> p) { A().platformOverride = p; }
+
+const char* PlatformName(RuntimePlatform p) {
+    switch (p) {
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::Headless: return "Headless";
+        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    }
+    return "LinuxPlayer";
+}
+
+std::optional<RuntimePlatform> ParsePlatform(std::string_view name) {
+    std::string n(name);
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (n == "linuxplayer" || n == "linux") return RuntimePlatform::LinuxPlayer;
+    if (n == "android") return RuntimePlatform::Android;
+    if (n == "headless") return RuntimePlatform::Headless;
+    if (n == "iphoneplayer" || n == "iphone" || n == "ios") return RuntimePlatform::IPhonePlayer;
+    return std::nullopt;
+}
 std::string Application::version() { return A().version; }
 void Application::set_version(std::string v) { A().version = std::move(v); }
 std::string Application::identifier() { return A().identifier; }
@@ -52,8 +79,10 @@ std::string Application::persistentDataPath() {
 void Application::Reset() {
     bool keepPlatform = true;
     auto platform = A().platform;
+    auto forced = A().platformOverride;
     A() = AppState();
     if (keepPlatform) A().platform = platform;
+    A().platformOverride = forced;
     quitting.Clear();
     focusChanged.Clear();
 }

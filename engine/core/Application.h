@@ -1,12 +1,19 @@
 #pragma once
 // The running application: quitting, identity, and where its data lives.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Event.h"
 
 namespace engine {
 
-enum class RuntimePlatform { LinuxPlayer, Android, Headless };
+enum class RuntimePlatform { LinuxPlayer, Android, Headless, IPhonePlayer };
+
+// "LinuxPlayer", "Android", "Headless", "IPhonePlayer".
+const char* PlatformName(RuntimePlatform p);
+// The platform a name gives (case-insensitive, also "linux", "iphone", "ios"); none for others.
+std::optional<RuntimePlatform> ParsePlatform(std::string_view name);
 
 class Application {
 public:
@@ -17,8 +24,12 @@ public:
     static bool isQuitting();
     static bool isPlaying() { return true; }
     static bool isMobilePlatform();
+    // Android and IPhonePlayer are the phones.
     static RuntimePlatform platform();
     static void set_platform(RuntimePlatform p);
+    // A platform that wins over set_platform until cleared (a command-line choice, so a test
+    // run can act as a phone whatever the runner sets up); kept through Reset.
+    static void set_platformOverride(std::optional<RuntimePlatform> p);
 
     static std::string version();
     static void set_version(std::string v);

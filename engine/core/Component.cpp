@@ -80,14 +80,17 @@ Coroutine InvokeRoutine(float delay, float rate, std::function<void()> call) {
 }
 }  // namespace
 
-void Component::Invoke(std::string name, float delay, std::function<void()> call) {
-    InvokeRepeating(std::move(name), delay, 0.0f, std::move(call));
+void Component::Invoke(std::string name, float delay, std::function<void()> call, InvokeKind kind) {
+    InvokeRepeating(std::move(name), delay, 0.0f, std::move(call), kind);
 }
 
-void Component::InvokeRepeating(std::string name, float delay, float rate, std::function<void()> call) {
+void Component::InvokeRepeating(std::string name, float delay, float rate, std::function<void()> call,
+                                InvokeKind kind) {
     if (!call) return;
-    if (!live_) return;
-    Coroutines::Start(InvokeRoutine(delay, rate, std::move(call)), this, kInvokePrefix + name);
+    bool kept = kind == InvokeKind::KeptWhileInactive;
+    if (!live_ && !kept) return;
+    auto handle = Coroutines::Start(InvokeRoutine(delay, rate, std::move(call)), this, kInvokePrefix + name);
+    if (auto st = handle.lock(); st && kept) st->keptWhileInactive = true;
 }
 
 void Component::CancelInvoke(std::string_view name) {

@@ -56,9 +56,19 @@ public:
     void StopCoroutine(const CoroutineHandle& handle);
     void StopCoroutine(std::string_view name);
     void StopAllCoroutines();
-    // Delayed calls by name (scaled time); repeating when rate > 0.
-    void Invoke(std::string name, float delay, std::function<void()> call);
-    void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> call);
+    // Delayed calls by name (scaled time); repeating when rate > 0. Which kind stops when:
+    //  - InvokeKind::StopsWhenInactive (the default) behaves as a routine: it needs an active
+    //    component to start, and disabling the component, hiding its object or destroying it
+    //    stops the call.
+    //  - InvokeKind::KeptWhileInactive keeps counting and still runs while the component is
+    //    disabled or its object hidden, and may be started then (an object that hides itself
+    //    and shows itself again later); only destroying the component or CancelInvoke stops it.
+    // CancelInvoke and IsInvoking see both kinds.
+    enum class InvokeKind { StopsWhenInactive, KeptWhileInactive };
+    void Invoke(std::string name, float delay, std::function<void()> call,
+                InvokeKind kind = InvokeKind::StopsWhenInactive);
+    void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> call,
+                         InvokeKind kind = InvokeKind::StopsWhenInactive);
     void CancelInvoke(std::string_view name);
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;

@@ -18,6 +18,8 @@ struct Scheduler {
     uint64_t nextId = 1;
     uint64_t pass = 0;
     bool dirty = false;
+    bool resetting = false;             // stops during a reset tell no one
+    RoutineState* current = nullptr;    // routine inside resume()
 };
 
 Scheduler& S() {
@@ -50,17 +52,20 @@ void StopState(const std::shared_ptr<RoutineState>& s) {
     auto children = s->children;
     for (auto& w : children) StopState(w.lock());
     if (!s->running) DestroyFrame(*s);
+    if (auto onStop = std::move(s->onStop); onStop && !S().resetting) onStop();
 }
 
 void Resume(const std::shared_ptr<RoutineState>& s) {
     if (!s->handle || s->done || s->stopped) return;
     s->resumedPass = S().pass;
-    auto& p = s->handle.promise();
+    auto& p = *s->promise;
     p.wait = WaitKind::None;
     p.condition = nullptr;
     p.child.reset();
     s->running = true;
+    RoutineState* outer = std::exchange(S().current, s.get());
     s->handle.resume();
+    S().current = outer;
     s->running = false;
     if (s->handle && s->handle.done()) {
         s->done = true;
@@ -78,7 +83,7 @@ void Resume(const std::shared_ptr<RoutineState>& s) {
 constexpr double kTimeSlack = 1e-5;
 
 bool FrameReady(const RoutineState& s) {
-    auto& p = s.handle.promise();
+    auto& p = *s.promise;
     bool nextFrame = Time::frameCount() > s.setFrame;
     switch (p.wait) {
         case WaitKind::None:
@@ -87,6 +92,7 @@ bool FrameReady(const RoutineState& s) {
         case WaitKind::Realtime: return nextFrame && Time::unscaledTimeAsDouble() + kTimeSlack >= p.until;
         case WaitKind::Until: return nextFrame && (!p.condition || p.condition());
         case WaitKind::Child: return !p.child || p.child->done || p.child->stopped;
+        case WaitKind::Signal: return !p.condition || p.condition();
         default: return false;
     }
 }
@@ -153,28 +159,28 @@ void CoroutinePromise::unhandled_exception() {
     Log::Error("[Coroutine] " + who + "routine stopped by an exception: " + what);
 }
 
-void SetWait(CoroutinePromise& p, const NextFrame&) { p.wait = WaitKind::NextFrame; }
-void SetWait(CoroutinePromise& p, const WaitForEndOfFrame&) { p.wait = WaitKind::EndOfFrame; }
-void SetWait(CoroutinePromise& p, const WaitForFixedUpdate&) { p.wait = WaitKind::FixedUpdate; }
-void SetWait(CoroutinePromise& p, const WaitForSeconds& w) {
+void SetWait(RoutinePromiseBase& p, const NextFrame&) { p.wait = WaitKind::NextFrame; }
+void SetWait(RoutinePromiseBase& p, const WaitForEndOfFrame&) { p.wait = WaitKind::EndOfFrame; }
+void SetWait(RoutinePromiseBase& p, const WaitForFixedUpdate&) { p.wait = WaitKind::FixedUpdate; }
+void SetWait(RoutinePromiseBase& p, const WaitForSeconds& w) {
     p.wait = WaitKind::Seconds;
     p.until = Time::timeAsDouble() + w.seconds;
 }
-void SetWait(CoroutinePromise& p, const WaitForSecondsRealtime& w) {
+void SetWait(RoutinePromiseBase& p, const WaitForSecondsRealtime& w) {
     p.wait = WaitKind::Realtime;
     p.until = Time::unscaledTimeAsDouble() + w.seconds;
 }
-void SetWait(CoroutinePromise& p, const WaitUntil& w) {
+void SetWait(RoutinePromiseBase& p, const WaitUntil& w) {
     p.wait = WaitKind::Until;
     p.condition = w.condition;
 }
-void SetWait(CoroutinePromise& p, const WaitWhile& w) {
+void SetWait(RoutinePromiseBase& p, const WaitWhile& w) {
     p.wait = WaitKind::Until;
     auto c = w.condition;
     p.condition = [c] { return !c || !c(); };
 }
 
-ChildAwaiter StartChild(CoroutinePromise& parent, Coroutine&& routine) {
+ChildAwaiter StartChild(RoutinePromiseBase& parent, Coroutine&& routine) {
     auto self = parent.self.lock();
     Component* owner = self ? self->owner : nullptr;
     CoroutineHandle h = Coroutines::Start(std::move(routine), owner, self ? self->name : std::string());
@@ -183,18 +189,39 @@ ChildAwaiter StartChild(CoroutinePromise& parent, Coroutine&& routine) {
     return ChildAwaiter{&parent, child};
 }
 
+namespace {
+std::shared_ptr<RoutineState> Register(std::coroutine_handle<> h, RoutinePromiseBase* promise, Component* owner,
+                                       std::string name) {
+    auto st = std::make_shared<RoutineState>();
+    st->handle = h;
+    st->promise = promise;
+    st->owner = owner;
+    st->name = std::move(name);
+    st->id = S().nextId++;
+    promise->self = st;
+    S().routines.push_back(st);
+    return st;
+}
+}  // namespace
+
+std::shared_ptr<RoutineState> StartFrame(std::coroutine_handle<> h, RoutinePromiseBase* promise,
+                                         std::function<void()> onStop) {
+    Component* owner = S().current ? S().current->owner : nullptr;
+    auto st = Register(h, promise, owner, {});
+    st->onStop = std::move(onStop);
+    Resume(st);
+    return st;
+}
+
+RoutineState* CurrentRoutine() { return S().current; }
+RoutineState* SwapCurrentRoutine(RoutineState* routine) { return std::exchange(S().current, routine); }
+
 }  // namespace detail
 
 CoroutineHandle Coroutines::Start(Coroutine routine, Component* owner, std::string name) {
     auto h = routine.release();
     if (!h) return {};
-    auto st = std::make_shared<RoutineState>();
-    st->handle = h;
-    st->owner = owner;
-    st->name = std::move(name);
-    st->id = S().nextId++;
-    h.promise().self = st;
-    S().routines.push_back(st);
+    auto st = detail::Register(h, &h.promise(), owner, std::move(name));
     Resume(st);
     return CoroutineHandle(st);
 }
@@ -233,6 +260,16 @@ void Coroutines::StopAll(Component* owner) {
         }
 }
 
+void Coroutines::StopForDisable(Component* owner) {
+    if (!owner) return;
+    auto snapshot = S().routines;
+    for (auto& st : snapshot)
+        if (st->owner == owner && !st->keptWhileInactive) {
+            StopState(st);
+            st->owner = nullptr;
+        }
+}
+
 int Coroutines::count() {
     int n = 0;
     for (auto& st : S().routines) n += !st->done && !st->stopped;
@@ -244,18 +281,20 @@ void Coroutines::RunFrame() {
 }
 
 void Coroutines::RunFixedUpdate() {
-    RunPass([](const RoutineState& s) { return s.handle.promise().wait == WaitKind::FixedUpdate; });
+    RunPass([](const RoutineState& s) { return s.promise->wait == WaitKind::FixedUpdate; });
 }
 
 void Coroutines::RunEndOfFrame() {
-    RunPass([](const RoutineState& s) { return s.handle.promise().wait == WaitKind::EndOfFrame; });
+    RunPass([](const RoutineState& s) { return s.promise->wait == WaitKind::EndOfFrame; });
 }
 
 void Coroutines::Reset() {
+    S().resetting = true;
     auto snapshot = S().routines;
     for (auto& st : snapshot) StopState(st);
     S().routines.clear();
     S().dirty = false;
+    S().resetting = false;
 }
 
 }  // namespace engine

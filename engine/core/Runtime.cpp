@@ -124,7 +124,7 @@ void Runtime::DisableComponent(Component* c) {
     if (!c->live_) return;
     c->live_ = false;
     for (int i = 0; i < 3; ++i) UnregisterStep(c, i);
-    Coroutines::StopAll(c);
+    Coroutines::StopForDisable(c);
     Guard(c, "OnDisable", [&] { c->OnDisable(); });
 }
 

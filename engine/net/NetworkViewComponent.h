@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/net/NetworkObserver.h"
 #include "engine/net/NetworkView.h"
 #include "engine/net/RoomProtocol.h"
 #include "engine/net/RoomTypes.h"
@@ -15,14 +16,6 @@
 namespace engine::net {
 
 class RoomRuntime;
-
-// A component whose state travels in its view's stream.
-class NetworkObserver {
-public:
-    virtual ~NetworkObserver() = default;
-    // Writing on the controlling client, reading on the others; same calls, same order.
-    virtual void OnSerializeNetworkView(NetworkStream& stream, const StreamInfo& info) = 0;
-};
 
 class NetworkViewComponent : public Component {
     ENGINE_COMPONENT(NetworkViewComponent)

@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(TestDrive, FindsThePlayersCarAndBuildsTheDrivingCameraAroundTheMapsCamera) {
-    EXPECT_EQ(car->gameObject()->name(), "PlayerCar");
+    // The map's "PlayerCar", marked by the player-car wrapper as the local player's.
+    EXPECT_EQ(car->gameObject()->name(), "YOU_PlayerCar");
     TorvaCarCamera* rig = director->rig();
     ASSERT_NE(rig, nullptr);
     EXPECT_EQ(rig, TorvaCarCamera::Instance());

@@ -1,23 +1,20 @@
 #include "game/Common/Util/ProfanityFilter.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <array>
 #include <memory>
 #include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/text/Pcre2.h"
 
 namespace XQ {
 
 namespace {
 
-struct CodeDeleter {
-    void operator()(pcre2_code* c) const { pcre2_code_free(c); }
-};
-using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
+using engine::pcre::CodePtr;
+using engine::pcre::ErrorText;
+using engine::pcre::IsLimitError;
 
 enum class Outcome { NoMatch, Match, LimitHit };
 
@@ -65,18 +62,6 @@ const std::vector<std::string>& ListAt(const ProfanityFilter::WordLists& l, size
     }
 }
 
-constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-
-CodePtr Compile(const std::string& pattern, int* errorCode, PCRE2_SIZE* errorOffset) {
-    return CodePtr(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                 kCompileOptions, errorCode, errorOffset, nullptr));
-}
-
-std::string ErrorText(int code) {
-    PCRE2_UCHAR buf[256];
-    pcre2_get_error_message(code, buf, sizeof buf);
-    return reinterpret_cast<const char*>(buf);
-}
 
 pcre2_code* CompiledAt(size_t i) {
     CompiledList& c = State().compiled[i];
@@ -90,11 +75,9 @@ pcre2_code* CompiledAt(size_t i) {
     bool first = true;
     for (const auto& raw : patterns) {
         std::string p = ProfanityFilter::NormalisePattern(raw);
-        int err = 0;
-        PCRE2_SIZE off = 0;
-        if (!Compile(p, &err, &off)) {
-            engine::Log::Error("[ProfanityFilter] pattern left out (" + ErrorText(err) + " at " +
-                               std::to_string(off) + "): " + raw);
+        std::string why;
+        if (!engine::pcre::Compile(p, 0, &why)) {
+            engine::Log::Error("[ProfanityFilter] pattern left out (" + why + "): " + raw);
             continue;
         }
         if (!first) alternation += "|";
@@ -103,32 +86,14 @@ pcre2_code* CompiledAt(size_t i) {
     }
     alternation += ")";
     if (first) return nullptr;
-    int err = 0;
-    PCRE2_SIZE off = 0;
-    c.code = Compile(alternation, &err, &off);
-    if (!c.code)
-        engine::Log::Error("[ProfanityFilter] list " + std::to_string(i) +
-                           " does not compile: " + ErrorText(err));
+    std::string why;
+    c.code = engine::pcre::Compile(alternation, 0, &why);
+    if (!c.code) engine::Log::Error("[ProfanityFilter] list " + std::to_string(i) + " does not compile: " + why);
     return c.code.get();
 }
 
-struct MatchContext {
-    pcre2_match_context* ctx;
-    MatchContext() : ctx(pcre2_match_context_create(nullptr)) {
-        pcre2_set_match_limit(ctx, ProfanityFilter::kMatchLimit);
-        pcre2_set_depth_limit(ctx, ProfanityFilter::kDepthLimit);
-    }
-    ~MatchContext() { pcre2_match_context_free(ctx); }
-};
-
 pcre2_match_context* Limits() {
-    static MatchContext m;
-    return m.ctx;
-}
-
-bool IsLimitError(int rc) {
-    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-           rc == PCRE2_ERROR_NOMEMORY;
+    return engine::pcre::LimitedContext(ProfanityFilter::kMatchLimit, ProfanityFilter::kDepthLimit);
 }
 
 Outcome Search(pcre2_code* code, const std::string& text) {

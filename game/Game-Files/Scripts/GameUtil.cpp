@@ -46,11 +46,11 @@ engine::Coroutine GameUtil::Load(std::string sceneName, engine::LoadSceneMode mo
     load->allowSceneActivation = false;
 
     float firstWait = 2.0f;
-    if (showInterstitial && AdsHelper::ShowInterstitialByOrder(false, interstitialPlacement))
+    if (showInterstitial && XQ::Ads::AdsHelper::ShowInterstitialByOrder(false, interstitialPlacement))
         firstWait = 3.0f;
     LoadingScreen::ShowLoading(fade);
     co_await engine::WaitForSeconds{firstWait};
-    if (showAppOpen && AdsHelper::ShowAppOpen("load_scene_" + sceneName))
+    if (showAppOpen && XQ::Ads::AdsHelper::ShowAppOpen("load_scene_" + sceneName))
         co_await engine::WaitForSeconds{2.0f};
 
     const double deadline = engine::Time::realtimeSinceStartupAsDouble() + kLoadTimeLimit;

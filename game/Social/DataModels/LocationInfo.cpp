@@ -1,6 +1,7 @@
 #include "game/Social/DataModels/LocationInfo.h"
 
 #include "game/Common/Util/PerRun.h"
+#include "game/Social/UserLocationProvider.h"
 
 namespace XQ::Social::DataModels {
 
@@ -13,9 +14,7 @@ LocationInfo::Source& CurrentSource() {
 
 XQ::AsyncTask<LocationInfo> LocationInfo::FetchAsync(bool fallbackToLocalCulture) {
     if (auto& source = CurrentSource()) return source(fallbackToLocalCulture);
-    auto task = XQ::AsyncTask<LocationInfo>::Pending();
-    task.SetError("no location provider");
-    return task;
+    return XQ::Social::UserLocationProvider::GetUserLocationInfo(fallbackToLocalCulture);
 }
 
 void LocationInfo::SetSource(Source source) {

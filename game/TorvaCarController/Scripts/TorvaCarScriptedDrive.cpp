@@ -10,6 +10,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "game/VehicleController/CarController.h"
 #include "engine/core/Transform.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/TorvaCarController/Scripts/TorvaCarInputs.h"
@@ -107,6 +108,9 @@ std::string TorvaCarScriptedDrive::ReportLine(TorvaCarControllerV* car, float t)
 void TorvaCarScriptedDrive::Drive(TorvaCarControllerV* car, const std::vector<Sample>& samples, float seconds,
                                   std::ostream& out) {
     engine::Ref<TorvaCarControllerV> ref = car;
+    // The samples drive the car: the player-car wrapper's own reading stands aside.
+    if (car)
+        if (auto* wrapper = car->GetComponent<XQ::VehicleController::CarController>()) wrapper->OverrideInputs = true;
     int frames = static_cast<int>(std::lround(seconds / kStep));
     const Sample* applied = nullptr;
     for (int f = 1; f <= frames && ref; ++f) {

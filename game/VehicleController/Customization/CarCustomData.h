@@ -50,6 +50,11 @@ public:
     // The record's JSON text, and a record read from text (null when the text is not a record).
     std::string ToJson() const;
     static std::shared_ptr<CarCustomData> FromJson(std::string_view text);
+    // A record from another player's text, never null: a text longer than kMaxPeerJsonBytes or
+    // not a record gives the car's default look; each field that does not read, or reads out of
+    // its bounds (indices, sizes, lists, text lengths, colours), keeps the default's value.
+    static std::shared_ptr<CarCustomData> FromPeerJson(std::string_view text, std::string_view carUnifiedId);
+    static constexpr std::size_t kMaxPeerJsonBytes = 32 * 1024;
 };
 
 // Writes a record's fields in order with vectors and quaternions as named objects (the form

@@ -20,7 +20,7 @@ protected:
         engine::GameObject* camGo = engine::GameObject::Create("Camera");
         cam = camGo->AddComponent<engine::Camera>();
         auto* ui = engine::GameObject::Create("GameplayUI")->AddComponent<GameplayUI>();
-        ui->characterCamera = cam;
+        ui->CharacterCamera = cam;
         engine::GameObject* tagGo = engine::GameObject::Create("Tag");
         tagGo->AddComponent<engine::RectTransform>();
         tag = tagGo->AddComponent<RemotePlayerIdUI>();

@@ -11,6 +11,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/math/Random.h"
 #include "game/Common/DataTypes/UDateTime.h"
+#include "game/Social/SystemCulture.h"
 
 // The JSON of a default customization record.
 inline constexpr const char* kDefaultLookJson =
@@ -33,6 +34,8 @@ protected:
         engine::PlayerPrefs::DeleteAll();
         engine::Random::InitState(7);
         XQ::Common::UDateTime::SetClockForTesting([]() -> int64_t { return kNow; });
+        // The machine's locale must not answer the country look-up.
+        XQ::Social::SystemCulture::SetOverride(XQ::Social::CultureInfo{});
     }
     void TearDown() override {
         engine::PlayerLoop::ResetAll();

@@ -18,7 +18,8 @@ using GameplayStartTest = GameFlowTest;
 TEST_F(GameplayStartTest, TheMapLoadsBesideGameplayAndThePlayerStartsAtSpawnPointZero) {
     StartGame("TestMap");
     EXPECT_EQ(ActiveScene(), "Gameplay");
-    engine::PlayerLoop::Step(3);
+    // The car is built over a few frames: made, dressed, then moved onto its spawn point.
+    engine::PlayerLoop::Step(8);
     ASSERT_EQ(engine::SceneManager::sceneCount(), 2);
     EXPECT_EQ(engine::SceneManager::GetSceneAt(1).name(), "TestMap");
     EXPECT_EQ(ActiveScene(), "TestMap");

@@ -62,7 +62,7 @@ TEST_F(LoadingTest, TheWaitsBeforeTheSceneIsLetIn) {
                           Case{true, true, true, true, 5.0f}, Case{false, true, false, true, 2.0f}}) {
         SetUp();
         std::vector<std::string> placements;
-        AdsHelper::SetAnswers(
+        XQ::Ads::AdsHelper::SetAnswers(
             [&](const std::string& p) {
                 placements.push_back(p);
                 return c.interstitialShown;
@@ -77,7 +77,9 @@ TEST_F(LoadingTest, TheWaitsBeforeTheSceneIsLetIn) {
         const float t = SecondsUntilAllowed(10.0f);
         EXPECT_NEAR(t, c.seconds, 0.06f)
             << c.askInterstitial << c.interstitialShown << c.askAppOpen << c.appOpenShown;
-        EXPECT_EQ(placements.size(), size_t(c.askInterstitial) + size_t(c.askAppOpen));
+        // An app-open advert that does not show is replaced by an interstitial of its placement.
+        EXPECT_EQ(placements.size(),
+                  size_t(c.askInterstitial) + size_t(c.askAppOpen) + size_t(c.askAppOpen && !c.appOpenShown));
         if (c.askAppOpen) {
             EXPECT_EQ(placements.back(), "load_scene_Gameplay");
         }

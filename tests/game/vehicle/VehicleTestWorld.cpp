@@ -57,7 +57,8 @@ GameObject* MakeCarTemplate(float mass) {
         return Part(engine::PrimitiveType::Cylinder, n, root->transform(), Vector3(x, 0.33f, z), wheelScale, roll)
             ->transform();
     };
-    root->AddComponent<XQ::VehicleController::CarController>();
+    // The tests hand the car its inputs themselves.
+    root->AddComponent<XQ::VehicleController::CarController>()->OverrideInputs = true;
     auto* car = root->AddComponent<TorvaCarControllerV>();
     car->FrontLeftWheelTransform = wheel("FL", -0.8f, 1.35f);
     car->FrontRightWheelTransform = wheel("FR", 0.8f, 1.35f);

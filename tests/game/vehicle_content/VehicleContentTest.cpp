@@ -15,6 +15,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Light.h"
+#include "game/VehicleController/CarController.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerLight.h"
 #include "game/TorvaCarController/Scripts/TorvaCarControllerV.h"
 #include "game/TorvaCarController/Scripts/TorvaCarInputs.h"
@@ -46,10 +47,13 @@ protected:
         engine::Time::set_fixedDeltaTime(kStep);
         ASSERT_TRUE(engine::SceneManager::LoadScene("TestDrive"));
         StepSeconds(1.0f);  // settled on its wheels
-        engine::GameObject* go = engine::GameObject::Find("PlayerCar");
+        // The player-car wrapper marks the local player's car with "YOU_".
+        engine::GameObject* go = engine::GameObject::Find("YOU_PlayerCar");
         ASSERT_NE(go, nullptr);
         car = go->GetComponent<TorvaCarControllerV>();
         ASSERT_NE(car, nullptr);
+        // The tests hand the car its inputs themselves.
+        if (auto* wrapper = go->GetComponent<XQ::VehicleController::CarController>()) wrapper->OverrideInputs = true;
         engine::GameObject* t = engine::GameObject::Find("Trailer");
         ASSERT_NE(t, nullptr);
         trailer = t->GetComponent<TorvaCarTruckTrailer>();

@@ -10,6 +10,7 @@
 #include "../vehicle/VehicleTestWorld.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Instantiate.h"
+#include "game/VehicleController/CarController.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Resources.h"
@@ -104,6 +105,8 @@ protected:
         hold->SetActive(false);
         GameObject* go = engine::Instantiate(prefab, hold->transform());
         Car* car = go->GetComponent<Car>();
+        // The tests hand the car its inputs themselves.
+        if (auto* wrapper = go->GetComponent<XQ::VehicleController::CarController>()) wrapper->OverrideInputs = true;
         adjust(car);
         go->transform()->SetParent(nullptr, false);
         go->transform()->set_position(at);

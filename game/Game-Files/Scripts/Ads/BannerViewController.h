@@ -1,12 +1,16 @@
 #pragma once
-// A standard banner advert of a screen. The advert controllers are not in the game yet, so the
-// banner only counts the requests to show it.
-#include "engine/core/Component.h"
+// A standard or adaptive banner at one of the SDK's anchor positions, loaded once its scene has
+// started and the SDK with it.
+#include "engine/core/Registry.h"
+#include "game/Game-Files/Scripts/Ads/BannerViewControllerBase.h"
 
-class BannerViewController : public engine::Component {
+class BannerViewController : public BannerViewControllerBase {
     ENGINE_COMPONENT(BannerViewController)
 public:
-    void Show() { ++ShowRequests; }
-    void Hide() {}
-    int ShowRequests = 0;
+    engine::ads::AdPosition Position = engine::ads::AdPosition::Bottom;
+    bool IsAdaptive = false;
+    ENGINE_FIELDS(AdUnitIdAndroid, AdUnitIdIos, Position, IsAdaptive)
+
+protected:
+    std::shared_ptr<engine::ads::BannerView> MakeView() override;
 };

@@ -1,0 +1,1 @@
+#include "game/Game-Files/Scripts/Ads/iOSConsent.h"
