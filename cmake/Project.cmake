@@ -31,6 +31,8 @@ function(add_child_directories)
 endfunction()
 
 set(CARGAME_CONTENT_DIR ${PROJECT_SOURCE_DIR}/content CACHE INTERNAL "")
+# What the build generates from content/ (the maps): searched after content/.
+set(CARGAME_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated CACHE INTERNAL "")
 
 # cargame_test(NAME SOURCES... LIBS...): one GoogleTest program, each test a CTest case.
 find_package(GTest REQUIRED)

@@ -17,6 +17,8 @@ namespace {
 struct ResourceState {
     std::filesystem::path root;
     bool rootSet = false;
+    std::filesystem::path generated;
+    bool generatedSet = false;
     std::map<std::type_index, Resources::RawLoader> loaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
     std::map<std::string, Ref<GameObject>> prefabs;
@@ -67,6 +69,24 @@ void Resources::SetContentRoot(std::filesystem::path root) {
     R().cache.clear();
 }
 
+std::filesystem::path Resources::generatedRoot() {
+    auto& r = R();
+    if (!r.generatedSet) {
+        r.generatedSet = true;
+        if (const char* env = std::getenv("CARGAME_GENERATED_DIR"); env && *env) r.generated = env;
+#ifdef CARGAME_GENERATED_DIR
+        else r.generated = CARGAME_GENERATED_DIR;
+#endif
+    }
+    return r.generated;
+}
+
+void Resources::SetGeneratedRoot(std::filesystem::path root) {
+    R().generated = std::move(root);
+    R().generatedSet = true;
+    R().cache.clear();
+}
+
 bool Resources::IsSafePath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) return false;
     if (path.find('\0') != std::string_view::npos) return false;
@@ -84,8 +104,13 @@ bool Resources::IsSafePath(std::string_view path) {
 std::optional<std::filesystem::path> Resources::Find(std::string_view relative) {
     if (!IsSafePath(relative)) return std::nullopt;
     std::error_code ec;
-    auto p = contentRoot() / std::filesystem::path(std::string(relative));
+    const std::filesystem::path rel{std::string(relative)};
+    auto p = contentRoot() / rel;
     if (std::filesystem::is_regular_file(p, ec)) return p;
+    if (auto g = generatedRoot(); !g.empty()) {
+        p = g / rel;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    }
     return std::nullopt;
 }
 

@@ -52,7 +52,11 @@ public:
     // working folder or the program).
     static std::filesystem::path contentRoot();
     static void SetContentRoot(std::filesystem::path root);
-    // Full path of a file under content/ when it exists.
+    // Content the build makes (the generated maps): searched after content/. The
+    // CARGAME_GENERATED_DIR environment variable, else the build tree's folder; may not exist.
+    static std::filesystem::path generatedRoot();
+    static void SetGeneratedRoot(std::filesystem::path root);
+    // Full path of a file under content/ (or the generated content) when it exists.
     static std::optional<std::filesystem::path> Find(std::string_view relative);
     static std::optional<std::string> ReadText(std::string_view relative);
     // A resource path is relative, made of plain segments (no "..", no absolute paths).

@@ -126,7 +126,11 @@ bool NavMeshBaker::BakeScene(Scene scene, const NavMeshBakeOptions& options, std
         if (!m) return Fail(error, why);
         meshes.push_back(std::move(m));
     }
-    if (!WriteFile(Resources::contentRoot() / rel, meshes, error)) return false;
+    // Beside the scene file, wherever it was found (content/ or the generated content).
+    std::filesystem::path out = Resources::contentRoot() / rel;
+    if (auto sceneFile = Resources::Find("scenes/" + scene.name() + ".json"))
+        out = sceneFile->parent_path() / std::filesystem::path(rel).filename();
+    if (!WriteFile(out, meshes, error)) return false;
     Log::Info("NavMeshBaker: wrote " + rel + " (" + std::to_string(meshes.size()) + " agent types)");
     NavMeshWorld::Get().ReloadScene(scene.handle);
     return true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -13,6 +14,16 @@ MeshCollider::~MeshCollider() = default;
 void MeshCollider::set_sharedMesh(std::shared_ptr<const PhysicsMesh> mesh) {
     mesh_ = std::move(mesh);
     ++meshVersion_;
+}
+
+void MeshCollider::Awake() {
+    if (mesh_ || meshResource.empty()) return;
+    static const bool loaderRegistered = [] {
+        Resources::RegisterLoader<PhysicsMesh>(&PhysicsMesh::LoadFromContent);
+        return true;
+    }();
+    (void)loaderRegistered;
+    if (auto mesh = Resources::Load<PhysicsMesh>(meshResource)) set_sharedMesh(std::move(mesh));
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(Vector3 scale, Vector3& offset) {

@@ -2,6 +2,7 @@
 // A convex hull of the mesh's points, or the triangle mesh itself (static ground only: a
 // triangle mesh on a moving body is treated as its hull, with a warning).
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -18,7 +19,12 @@ public:
     ~MeshCollider() override;
 
     bool convex = false;
-    ENGINE_FIELDS_WITH_BASE(Collider, convex)
+    // Content files name the triangle mesh by resource path (an .obj under content/); it is
+    // read when the collider wakes, unless a mesh was set in code.
+    std::string meshResource;
+    ENGINE_FIELDS_WITH_BASE(Collider, convex, meshResource)
+
+    void Awake() override;
 
     const std::shared_ptr<const PhysicsMesh>& sharedMesh() const { return mesh_; }
     // Rebuilds the shape at the next physics sync.

@@ -120,3 +120,24 @@ TEST_F(SceneTest, ResourcesAreCachedMissingReadsNullAndPathsStayInsideContent) {
     EXPECT_EQ(Resources::Load<Tuning>("/etc/passwd"), nullptr);
     EXPECT_EQ(Resources::LoadPrefab("NoPrefab"), nullptr);
 }
+
+// Scenes the build generates are found after content/; content/ wins when both hold a file, and
+// the generated folder is no way out of the content tree.
+TEST_F(SceneTest, GeneratedContentIsSearchedAfterContent) {
+    const fs::path gen = dir_.string() + "-generated";
+    fs::create_directories(gen / "scenes");
+    const fs::path oldGen = Resources::generatedRoot();
+    Resources::SetGeneratedRoot(gen);
+    std::ofstream(gen / "scenes" / "Made.json") << R"({"objects": [{"name": "MadeRoot"}]})";
+    std::ofstream(gen / "scenes" / "Map.json") << R"({"objects": [{"name": "GeneratedMapRoot"}]})";
+    EXPECT_TRUE(SceneManager::LoadScene("Made"));
+    EXPECT_NE(GameObject::Find("MadeRoot"), nullptr);
+    EXPECT_TRUE(SceneManager::LoadScene("Map"));
+    EXPECT_NE(GameObject::Find("MapRoot"), nullptr);
+    EXPECT_EQ(GameObject::Find("GeneratedMapRoot"), nullptr);
+    EXPECT_FALSE(Resources::Find("../" + gen.filename().string() + "/scenes/Made.json"));
+    Resources::SetGeneratedRoot(oldGen);
+    EXPECT_FALSE(Resources::Find("scenes/Made.json"));
+    std::error_code ec;
+    fs::remove_all(gen, ec);
+}

@@ -154,6 +154,12 @@ TEST(NavTypesTest, AreasByNameAnswerNoneForUnknownNames) {
 }
 
 TEST(NavTypesTest, AgentTypesByName) {
+    // The built-in types alone: a content folder that declares none (the game's declares "Car").
+    namespace fs = std::filesystem;
+    const fs::path empty = fs::temp_directory_path() / ("nav_none_" + std::to_string(std::random_device{}()));
+    fs::create_directories(empty);
+    const fs::path oldRoot = Resources::contentRoot();
+    Resources::SetContentRoot(empty);
     PlayerLoop::ResetAll();
     EXPECT_EQ(NavMesh::GetSettingsCount(), 1);
     EXPECT_EQ(NavMesh::GetAgentTypeIDByName("Default"), 0);
@@ -174,6 +180,9 @@ TEST(NavTypesTest, AgentTypesByName) {
 
     PlayerLoop::ResetAll();
     EXPECT_EQ(NavMesh::GetAgentTypeIDByName("Car"), NavMesh::kNoAgentType);
+    Resources::SetContentRoot(oldRoot);
+    PlayerLoop::ResetAll();
+    fs::remove_all(empty);
 }
 
 TEST(NavTypesTest, ContentDeclaresAgentTypesAndAreas) {
